@@ -1,0 +1,307 @@
+#include "engine/scenegraphobject.h"
+
+#include "engine/objectlight.h"
+#include "engine/sgomanager.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const float QUARTER_TURN = 1.5707964f;
+
+SbMatrix diagonalInertia(float xx, float yy, float zz)
+{
+    return SbMatrix(xx, 0, 0, 0, 0, yy, 0, 0, 0, 0, zz, 0, 0, 0, 0, 1);
+}
+
+// Upper-left 3×3 block, for the homogeneous 4×4 tensors.
+SbMatrix block3(const double m[3][3])
+{
+    SbMatrix r = SbMatrix::identity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i][j] = static_cast<float>(m[i][j]);
+    return r;
+}
+
+// Inverse of a 3×3 block by cofactors, in double. False when singular or not finite.
+bool invert3(const SbMatrix& a, double out[3][3])
+{
+    double m[3][3];
+    double largest = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            m[i][j] = a[i][j];
+            if (!std::isfinite(m[i][j])) return false;
+            largest = std::fmax(largest, std::fabs(m[i][j]));
+        }
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    // Relative test: a determinant this small against the entries means a singular tensor.
+    if (!std::isfinite(det) || largest == 0 || std::fabs(det) <= 1e-12 * largest * largest * largest)
+        return false;
+    out[0][0] = c00 / det;
+    out[1][0] = c01 / det;
+    out[2][0] = c02 / det;
+    out[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    out[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    out[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    out[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    out[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    out[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return true;
+}
+
+// R · T · Rᵀ for a tensor T given in the body frame, with R the body-to-world rotation.
+// Coin's SbRotation::getValue fills the row-vector matrix, which is Rᵀ in column form.
+SbMatrix toWorld(const SbRotation& orientation, const SbMatrix& tensor)
+{
+    SbMatrix rowForm;
+    orientation.getValue(rowForm);
+    return rowForm.transpose() * tensor * rowForm;
+}
+
+}  // namespace
+
+SceneGraphObject::SceneGraphObject()
+{
+    inertia = diagonalInertia(100, 100, 100);
+    computeInverseInertia();
+    buildSceneNodes();
+}
+
+SceneGraphObject::SceneGraphObject(const char* displayFile, const char* collisionFile,
+                                   SbVec3f startPosition, SbVec3f startVelocity, float startRadius,
+                                   float startMass)
+{
+    radius = startRadius;
+    regionRadius = startRadius;
+    mass = startMass;
+    inertia = SbMatrix::identity();
+    velocity = startVelocity;
+    computeInverseInertia();
+    buildSceneNodes();
+    position = startPosition;
+    previousPosition = startPosition;
+    loadMesh(displayFile, DISPLAY_SHAPE, true);
+    loadMesh(collisionFile, COLLISION_SHAPE, true);
+}
+
+SceneGraphObject::~SceneGraphObject()
+{
+    if (manager) manager->removeObject(this);
+    graph->unref();
+    if (collisionShape) collisionShape->unref();
+    graph = nullptr;
+    transform = nullptr;
+    displayShape = nullptr;
+    collisionShape = nullptr;
+}
+
+void SceneGraphObject::buildSceneNodes()
+{
+    graph = new SoSeparator;
+    graph->ref();
+    transform = new SoMatrixTransform;
+    graph->addChild(transform);
+    displayShape = nullptr;
+    collisionShape = nullptr;
+    SbVec3f t;
+    SbRotation r;
+    SbVec3f s;
+    SbRotation so;
+    transform->matrix.getValue().getTransform(t, r, s, so);
+    position = t;
+    orientation = r;
+    scale = s;
+    scaleOrientation = so;
+    refreshControlFrame();
+}
+
+bool SceneGraphObject::loadMesh(const char* fileName, int usage, bool readAnnotation)
+{
+    if (usage == 0) return true;
+    SoInput input;
+    if (!input.openFile(fileName, FALSE)) return false;
+    SoSeparator* shape = SoDB::readAll(&input);
+    if (!shape) return false;  // opened but did not parse: nothing changes
+    shape->ref();
+    attachShape(shape, usage, readAnnotation);
+    shape->unref();
+    return true;
+}
+
+void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnotation)
+{
+    if (readAnnotation && shape) readMassProperties(shape);
+    if (usage & DISPLAY_SHAPE) {
+        if (displayShape) graph->removeChild(displayShape);
+        displayShape = shape;
+        if (shape) graph->addChild(shape);
+    }
+    if (usage & COLLISION_SHAPE) {
+        // Reference the new shape before letting go of the old one: they may be the same node.
+        if (shape) shape->ref();
+        if (collisionShape) collisionShape->unref();
+        collisionShape = shape;
+    }
+}
+
+void SceneGraphObject::readMassProperties(SoSeparator* root)
+{
+    SoSearchAction search;
+    search.setType(SoVRMLWorldInfo::getClassTypeId(), TRUE);
+    search.setInterest(SoSearchAction::FIRST);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    SoPath* path = search.getPath();
+    if (!path) return;
+    auto* info = static_cast<SoVRMLWorldInfo*>(path->getTail());
+    if (info->title.getValue() != "IT&BB") return;
+    if (info->info.getNum() != 16) return;
+
+    float e[16];
+    for (int i = 0; i < 16; ++i) e[i] = static_cast<float>(std::atof(info->info[i].getString()));
+    inertia = SbMatrix(e[0], e[1], e[2], 0, e[3], e[4], e[5], 0, e[6], e[7], e[8], 0, 0, 0, 0, 1);
+    computeInverseInertia();
+    const float s = scale[0];
+    for (int i = 0; i < 6; ++i) {
+        bounds[i] = e[9 + i] * s;
+        regionBounds[i] = bounds[i];
+    }
+    radius = e[15] * s;
+    regionRadius = radius;
+}
+
+void SceneGraphObject::computeInverseInertia()
+{
+    // The body tensor is mass × the per-unit-mass tensor; its inverse maps angular momentum to
+    // angular velocity. A body without a usable tensor takes no rotational response.
+    SbMatrix body = inertia;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) body[i][j] = inertia[i][j] * mass;
+    double inv[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    if (!(mass > 0) || !invert3(body, inv)) {
+        for (auto& row : inv)
+            for (double& v : row) v = 0;
+    }
+    inverseInertia = block3(inv);
+    worldInverseInertia = inverseInertia;
+}
+
+SbMatrix SceneGraphObject::getWorldInertia() const
+{
+    SbMatrix body = SbMatrix::identity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) body[i][j] = inertia[i][j] * mass;
+    return toWorld(orientation, body);
+}
+
+void SceneGraphObject::updateTransform()
+{
+    SbMatrix m;
+    m.setTransform(position, orientation, scale, scaleOrientation);
+    transform->matrix.setValue(m);
+}
+
+void SceneGraphObject::setMass(float m)
+{
+    mass = m;
+    computeInverseInertia();
+}
+
+void SceneGraphObject::setBounds(float minX, float minY, float minZ, float maxX, float maxY,
+                                 float maxZ)
+{
+    const float b[6] = {minX, minY, minZ, maxX, maxY, maxZ};
+    for (int i = 0; i < 6; ++i) bounds[i] = b[i];
+}
+
+void SceneGraphObject::setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY,
+                                       float maxZ)
+{
+    const float b[6] = {minX, minY, minZ, maxX, maxY, maxZ};
+    for (int i = 0; i < 6; ++i) regionBounds[i] = b[i];
+}
+
+// --- control frame -------------------------------------------------------------------------
+
+SbVec3f SceneGraphObject::frameAxis(SbVec3f local) const
+{
+    SbVec3f v;
+    controlOrientation.multVec(local, v);
+    const float len = v.length();
+    if (len > 0) return v / len;  // NaN fails the test too
+    return SbVec3f(0, 0, 1);
+}
+
+void SceneGraphObject::refreshControlFrame()
+{
+    controlOrientation = orientation;
+    if (kind != KIND_FIGHTER) return;
+    // The fighter's mesh has its nose along local −x and its top along local −z; two quarter
+    // turns bring its control frame to forward +z, up +y.
+    controlOrientation *= SbRotation(upVec(), -QUARTER_TURN);
+    controlOrientation *= SbRotation(dirVec(), QUARTER_TURN);
+}
+
+SbVec3f SceneGraphObject::directionOfMotion() const
+{
+    const float len = velocity.length();
+    if (len > 0) return velocity / len;
+    return dirVec();
+}
+
+void SceneGraphObject::setOrientation(const SbRotation& rotation)
+{
+    orientation = rotation;
+    refreshControlFrame();
+}
+
+void SceneGraphObject::setOrientation(SbVec3f axis, float angle)
+{
+    orientation = SbRotation(axis, angle);
+    refreshControlFrame();
+}
+
+void SceneGraphObject::rotate(SbVec3f axis, float angle)
+{
+    orientation *= SbRotation(axis, angle);
+    refreshControlFrame();
+}
+
+// --- integration ---------------------------------------------------------------------------
+
+void SceneGraphObject::integrate(double /*time*/, double dt)
+{
+    if (!staticFlag) {
+        // Lights show the pose from before this step.
+        for (ObjectLight* light : lights) {
+            light->setPosition(position);
+            light->setDirection(dirVec());
+        }
+        previousPosition = position;
+        previousOrientation = orientation;
+        linearAcceleration = force + (-damping) * velocity;
+        angularAcceleration = torque + (-damping) * angularVelocity;
+        const float h = static_cast<float>(dt);
+        translate(velocity * h);  // position advances with the velocity from before the step
+        const float w = angularVelocity.length();
+        if (w != 0) rotate(angularVelocity, h * w);
+        velocity += linearAcceleration * h;
+        angularVelocity += angularAcceleration * h;
+        worldInverseInertia = toWorld(orientation, inverseInertia);
+        // L = I_world ω, with I_world = R (m I) Rᵀ.
+        getWorldInertia().multMatrixVec(angularVelocity, angularMomentum);
+    }
+    updateTransform();
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <Inventor/SbLinear.h>
+#include <Inventor/SbMatrix.h>
+#include <Inventor/SbRotation.h>
+#include <Inventor/SbVec3f.h>
+
+#include <vector>
+
+class ObjectLight;
+class SGOManager;
+class SoMatrixTransform;
+class SoSeparator;
+
+// Mesh usage bits of loadMesh and attachShape.
+enum MeshUsage { DISPLAY_SHAPE = 1, COLLISION_SHAPE = 2 };
+
+// Roles of a simulated body (the `kind` field).
+enum ObjectKind {
+    KIND_SCENERY = 1,  // tunnel piece or fixed obstacle
+    KIND_FIGHTER = 2,  // the player's craft: its control frame is turned against its orientation
+    KIND_MISSILE = 3,  // detonates on contact
+    KIND_CAMERA = 4,   // the free camera body: never collects region identifiers
+    KIND_BODY = 5      // ordinary body
+};
+
+// One simulated rigid body: a closed mesh read from a VRML file, the scene nodes that place and
+// draw it, its mass properties and its motion state.
+//
+// Built in two phases: default construction, then setters, loadMesh, and finally the manager's
+// addObject, which takes ownership. Always created on the heap; the manager deletes it.
+// Units: lengths in mesh-file units, time in seconds, angles in radians.
+class SceneGraphObject
+{
+public:
+    SceneGraphObject();
+    // For a body whose drawn mesh and collision mesh come from two files; the collision mesh's
+    // annotation is the one that stays in force.
+    SceneGraphObject(const char* displayFile, const char* collisionFile, SbVec3f position,
+                     SbVec3f velocity, float radius, float mass);
+    // Takes the object out of its manager first, if it has one.
+    virtual ~SceneGraphObject();
+
+    SceneGraphObject(const SceneGraphObject&) = delete;
+    SceneGraphObject& operator=(const SceneGraphObject&) = delete;
+
+    // One explicit Euler step with linear damping; `time` is not used here.
+    virtual void integrate(double time, double dt);
+
+    // --- meshes and scene nodes ---------------------------------------------------------------
+    // Reads a VRML file found through Coin's input directories. Returns false, changing nothing,
+    // when the file cannot be opened or does not parse. Usage 0 reads nothing and succeeds.
+    bool loadMesh(const char* fileName, int usage, bool readMassProperties);
+    void attachShape(SoSeparator* shape, int usage, bool readMassProperties);
+    // Reads the "IT&BB" mass-property annotation from a freshly read graph, if it has one.
+    void readMassProperties(SoSeparator* root);
+    // Inverse of the body inertia tensor (mass × per-unit-mass tensor); refreshed after every
+    // change of inertia or mass.
+    void computeInverseInertia();
+    void updateTransform();
+    SoSeparator* getGraph() const { return graph; }
+    SoMatrixTransform* getTransform() const { return transform; }
+    SoSeparator* getCollisionShape() const { return collisionShape; }
+    SoSeparator* getDisplayShape() const { return displayShape; }
+
+    // --- configuration ---------------------------------------------------------------------------
+    void setBoundsTest(int test) { boundsTest = test; }
+    int getBoundsTest() const { return boundsTest; }
+    void setContactTest(int test) { contactTest = test; }
+    int getContactTest() const { return contactTest; }
+    void setKind(int k) { kind = k; }
+    int getKind() const { return kind; }
+    void setRegion(bool region) { regionFlag = region; }
+    bool isRegion() const { return regionFlag; }
+    void setStatic(bool fixed) { staticFlag = fixed; }
+    bool isStatic() const { return staticFlag; }
+    void setScale(float x, float y, float z) { scale.setValue(x, y, z); }
+    SbVec3f getScale() const { return scale; }
+    void setMass(float m);
+    float getMass() const { return mass; }
+    void setRadius(float r) { radius = r; }
+    float getRadius() const { return radius; }
+    void setRegionRadius(float r) { regionRadius = r; }
+    float getRegionRadius() const { return regionRadius; }
+    void setBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    float getBound(int index) const { return bounds[index]; }
+    void setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    float getRegionBound(int index) const { return regionBounds[index]; }
+    SbMatrix getInertia() const { return inertia; }
+    SbMatrix getInverseInertia() const { return inverseInertia; }
+    SbMatrix getWorldInverseInertia() const { return worldInverseInertia; }
+    // World inertia tensor R · (mass × inertia) · Rᵀ, the inverse of worldInverseInertia.
+    SbMatrix getWorldInertia() const;
+    void addLight(ObjectLight* light) { lights.push_back(light); }
+    void setManager(SGOManager* m) { manager = m; }
+    SGOManager* getManager() const { return manager; }
+
+    // --- region identifiers --------------------------------------------------------------------
+    void setId(int id) { regionIds.assign(1, id); }
+    void resetRegionIds() { regionIds.assign(1, -1); }
+    void addRegionId(int id) { regionIds.push_back(id); }
+    int regionIdCount() const { return static_cast<int>(regionIds.size()); }
+    int regionId(int index) const { return regionIds[index]; }
+
+    // --- motion state ----------------------------------------------------------------------------
+    void setPosition(float x, float y, float z) { position.setValue(x, y, z); }
+    void setPosition(SbVec3f p) { position = p; }
+    SbVec3f getPosition() const { return position; }
+    SbVec3f getPreviousPosition() const { return previousPosition; }
+    void restorePosition() { position = previousPosition; }
+    void setVelocity(float x, float y, float z) { velocity.setValue(x, y, z); }
+    void setVelocity(SbVec3f v) { velocity = v; }
+    SbVec3f getVelocity() const { return velocity; }
+    void setAngularVelocity(float x, float y, float z) { angularVelocity.setValue(x, y, z); }
+    void setAngularVelocity(SbVec3f w) { angularVelocity = w; }
+    SbVec3f getAngularVelocity() const { return angularVelocity; }
+    void setAngularMomentum(SbVec3f l) { angularMomentum = l; }
+    SbVec3f getAngularMomentum() const { return angularMomentum; }
+    void setForce(float x, float y, float z) { force.setValue(x, y, z); }
+    SbVec3f getForce() const { return force; }
+    void setDamping(float d) { damping = d; }
+    float getDamping() const { return damping; }
+    SbRotation getOrientation() const { return orientation; }
+    SbRotation getControlOrientation() const { return controlOrientation; }
+    // Puts the orientation back; the control frame keeps the value of the undone orientation.
+    void restoreOrientation() { orientation = previousOrientation; }
+
+    // --- control frame and steering ----------------------------------------------------------
+    SbVec3f dirVec() const { return frameAxis(SbVec3f(0, 0, 1)); }
+    SbVec3f upVec() const { return frameAxis(SbVec3f(0, 1, 0)); }
+    SbVec3f leftVec() const { return frameAxis(SbVec3f(1, 0, 0)); }
+    // Unit velocity, or dirVec() at rest.
+    SbVec3f directionOfMotion() const;
+    void setOrientation(const SbRotation& rotation);
+    void setOrientation(SbVec3f axis, float angle);
+    // Turns about a world axis, after the current orientation.
+    void rotate(SbVec3f axis, float angle);
+    void rotateAboutUp(float angle) { rotate(upVec(), angle); }
+    void rotateAboutLeft(float angle) { rotate(leftVec(), angle); }
+    void rotateAboutDir(float angle) { rotate(dirVec(), angle); }
+    void addSpinAboutUp(float k) { angularVelocity += leftVec().cross(k * dirVec()); }
+    void addSpinAboutLeft(float k) { angularVelocity += dirVec().cross(k * upVec()); }
+    void addSpinAboutDir(float k) { angularVelocity += leftVec().cross(k * upVec()); }
+    void translate(SbVec3f d) { position += d; }
+
+private:
+    void buildSceneNodes();
+    void refreshControlFrame();
+    SbVec3f frameAxis(SbVec3f local) const;
+
+    SGOManager* manager = nullptr;          // set and cleared by the manager only
+    SoSeparator* graph = nullptr;           // referenced by the object
+    SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
+    SoSeparator* displayShape = nullptr;    // not referenced: a child of graph
+    SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
+    SbVec3f scale{1, 1, 1};
+    int boundsTest = 2;   // 1 bounding ball, 2 bounding box
+    int contactTest = 1;  // 1 exact mesh test, 2 ball contact
+    int kind = KIND_BODY;
+    bool regionFlag = false;
+    bool staticFlag = false;
+    std::vector<int> regionIds;
+    float radius = 1.0f;
+    float regionRadius = 1.0f;
+    float bounds[6] = {-1, -1, -1, 1, 1, 1};        // body frame, min xyz then max xyz
+    float regionBounds[6] = {-1, -1, -1, 1, 1, 1};  // body frame, same layout
+    std::vector<ObjectLight*> lights;               // not owned
+    float mass = 10.0f;
+    SbVec3f position{0, 0, 0};          // world position of the centre of mass
+    SbVec3f previousPosition{0, 0, 0};  // position at the start of the last step
+    SbVec3f velocity{0, 0, 0};          // world frame, units per second
+    SbVec3f angularVelocity{0, 0, 0};   // world axis × radians per second
+    SbVec3f angularMomentum{0, 0, 0};   // world frame
+    SbVec3f linearAcceleration{0, 0, 0};
+    SbVec3f angularAcceleration{0, 0, 0};
+    SbVec3f force{0, 0, 0};   // external acceleration (not divided by the mass)
+    SbVec3f torque{0, 0, 0};  // external angular acceleration
+    float damping = 0.0f;     // linear drag, 1/s
+    SbRotation orientation;   // body to world
+    SbRotation previousOrientation;
+    SbRotation controlOrientation;  // frame of dirVec, upVec, leftVec
+    SbRotation scaleOrientation;
+    SbMatrix inertia;              // body frame, per unit mass, about the centre of mass
+    SbMatrix inverseInertia;       // body frame, inverse of mass × inertia
+    SbMatrix worldInverseInertia;  // world frame
+
+    friend class SceneGraphObjectTestAccess;
+};

@@ -1,0 +1,139 @@
+#include "engine/sgomanager.h"
+
+#include "engine/animatedsprite.h"
+#include "engine/scenegraphobject.h"
+
+#include <Inventor/collision/SoIntersectionDetectionAction.h>
+#include <Inventor/nodes/SoGroup.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <algorithm>
+#include <cassert>
+
+SGOManager::SGOManager()
+{
+    root = new SoSeparator;
+    root->ref();
+    collisionRoot = new SoGroup;
+    collisionRoot->ref();
+    collisionRoot->addChild(new SoSeparator);
+    collisionRoot->addChild(new SoSeparator);
+    intersectionAction = new SoIntersectionDetectionAction;
+    intersectionAction->setManipsEnabled(FALSE);
+    intersectionAction->setDraggersEnabled(FALSE);
+    intersectionAction->setIntersectionDetectionEpsilon(0);
+    intersectionAction->addIntersectionCallback(&SGOManager::intersectionCallback, this);
+}
+
+SGOManager::~SGOManager()
+{
+    root->unref();
+    collisionRoot->unref();
+    delete intersectionAction;
+    for (AnimatedSprite* sprite : spriteList) delete sprite;
+}
+
+// --- object list -----------------------------------------------------------------------------
+
+int SGOManager::indexOf(const SceneGraphObject* obj) const
+{
+    auto it = std::find(sgoList.begin(), sgoList.end(), obj);
+    return it == sgoList.end() ? -1 : static_cast<int>(it - sgoList.begin());
+}
+
+void SGOManager::addObject(SceneGraphObject* obj)
+{
+    if (obj->getManager() == this) return;
+    if (obj->getManager()) obj->getManager()->removeObject(obj);
+    sgoList.push_back(obj);
+    root->addChild(obj->getGraph());
+    obj->integrate(0, 0);  // places the transform node and records the pose
+    obj->setManager(this);
+}
+
+SceneGraphObject* SGOManager::removeObject(SceneGraphObject* obj)
+{
+    const int i = indexOf(obj);
+    assert(i != -1 && "Object not present.");
+    return removeObjectAt(i);
+}
+
+SceneGraphObject* SGOManager::removeObjectAt(int index)
+{
+    assert(index >= 0 && index < static_cast<int>(sgoList.size()) && "Index out of bounds.");
+    SceneGraphObject* obj = sgoList[index];
+    SoSeparator* graph = obj->getGraph();
+    assert(graph != nullptr && "Object has not associated its scene graph.");
+    root->removeChild(graph);
+    sgoList.erase(sgoList.begin() + index);
+    obj->setManager(nullptr);
+    return obj;
+}
+
+void SGOManager::deleteObjectAt(int index)
+{
+    assert(index >= 0 && index < static_cast<int>(sgoList.size()) && "Index out of bounds.");
+    SceneGraphObject* obj = removeObjectAt(index);
+    delete obj;
+}
+
+void SGOManager::deleteObject(SceneGraphObject* obj)
+{
+    const int i = indexOf(obj);
+    assert(i != -1 && "Object not present.");
+    deleteObjectAt(i);
+}
+
+void SGOManager::deleteAllObjects()
+{
+    for (int i = static_cast<int>(sgoList.size()) - 1; i >= 0; --i) deleteObjectAt(i);
+}
+
+// --- references ------------------------------------------------------------------------------
+
+void SGOManager::controlCameraBody()
+{
+    controlled = cameraBody;
+    cameraControlled = true;
+}
+
+void SGOManager::controlFighter()
+{
+    controlled = fighter;
+    cameraControlled = false;
+}
+
+// --- stepping --------------------------------------------------------------------------------
+
+void SGOManager::step(double time, double dt)
+{
+    // Explosions first; a sprite may take itself out of the scene here.
+    for (size_t k = 0; k < spriteList.size(); ++k)
+        if (spriteList[k]->isActive()) spriteList[k]->tick(time, dt);
+    stepObjects(time, dt);
+}
+
+void SGOManager::stepObjects(double time, double dt)
+{
+    // 1. Region identifiers collected in the last step are forgotten.
+    for (SceneGraphObject* obj : sgoList)
+        if (!obj->isRegion()) obj->resetRegionIds();
+    collisions.clear();
+
+    // 2. Integrate each object in list order, test it against all the others, answer at once.
+    //    The resolution may delete objects: the length is read again after every pass, and an
+    //    object that shifts into an index already passed waits for the next step.
+    int n = static_cast<int>(sgoList.size());
+    for (int i = 0; i < n; ++i) {
+        SceneGraphObject* obj = sgoList[i];
+        obj->setForce(gravity[0], gravity[1], gravity[2]);
+        obj->setDamping(damping);
+        obj->integrate(time, dt);
+        if (i < n - 1) {
+            detectCollisions(obj, i + 1);
+            resolveCollisions(time, dt);
+            collisions.clear();
+        }
+        n = static_cast<int>(sgoList.size());
+    }
+}

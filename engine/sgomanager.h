@@ -1,0 +1,117 @@
+#pragma once
+
+#include <Inventor/SbVec3f.h>
+#include <Inventor/collision/SoIntersectionDetectionAction.h>
+
+#include <vector>
+
+class AnimatedSprite;
+class SceneGraphObject;
+class SoGroup;
+class SoPerspectiveCamera;
+class SoSeparator;
+
+// One contact found in a pair pass.
+struct CollisionRecord
+{
+    bool found = false;    // at least one triangle pair of the two meshes intersects
+    int contactType = 1;   // 1 mesh contact (exact test), 2 ball contact (bounding spheres only)
+    int first = 0;         // index of the object whose pair pass found the contact
+    int second = 0;        // index of the other object
+    std::vector<SbVec3f> points;        // world frame: one intersection point per triangle pair
+    std::vector<SbVec3f> triangles[2];  // world frame: corners of the intersecting triangles of
+                                        // `first` (0) and `second` (1), three per triangle
+    SbVec3f point{0, 0, 0};   // world frame contact point
+    SbVec3f normal{0, 0, 0};  // world frame contact normal, from `first` towards `second`
+};
+
+// Owns every simulated object of a running program and advances the simulation one step per
+// frame: ticks the explosion sprites, integrates each object, tests it against the others and
+// answers the contacts found.
+//
+// Ownership: objects belong to the manager from addObject until removeObject/removeObjectAt
+// hands them back, or deleteObject/deleteObjectAt/deleteAllObjects destroys them. Sprites are
+// created by the manager and live as long as it does. `controlled`, `cameraBody`, `fighter` and
+// `camera` are plain references to things owned elsewhere.
+class SGOManager
+{
+public:
+    SGOManager();
+    // Does not destroy the listed objects: call deleteAllObjects first.
+    ~SGOManager();
+    SGOManager(const SGOManager&) = delete;
+    SGOManager& operator=(const SGOManager&) = delete;
+
+    SoSeparator* getRoot() const { return root; }
+
+    // --- object list ---------------------------------------------------------------------------
+    void addObject(SceneGraphObject* obj);
+    SceneGraphObject* removeObject(SceneGraphObject* obj);
+    SceneGraphObject* removeObjectAt(int index);
+    void deleteObjectAt(int index);
+    void deleteObject(SceneGraphObject* obj);
+    void deleteAllObjects();
+    int getObjectCount() const { return static_cast<int>(sgoList.size()); }
+    SceneGraphObject* getObject(int index) const { return sgoList[index]; }
+    int indexOf(const SceneGraphObject* obj) const;
+
+    // --- parameters and references ------------------------------------------------------------
+    void setGravity(float x, float y, float z) { gravity.setValue(x, y, z); }
+    SbVec3f getGravity() const { return gravity; }
+    float getDamping() const { return damping; }
+    void setDamping(float d) { damping = d; }
+    void setCamera(SoPerspectiveCamera* c) { camera = c; }
+    void setCameraBody(SceneGraphObject* obj) { cameraBody = obj; }
+    void setFighter(SceneGraphObject* obj) { fighter = obj; }
+    SceneGraphObject* getFighter() const { return fighter; }
+    SceneGraphObject* getCameraBody() const { return cameraBody; }
+    void controlCameraBody();
+    void controlFighter();
+    SceneGraphObject* getControlled() const { return controlled; }
+    bool isCameraControlled() const { return cameraControlled; }
+    bool isFighterDestroyed() const { return fighterDestroyed; }
+    int getSpriteCount() const { return static_cast<int>(spriteList.size()); }
+    AnimatedSprite* getSprite(int index) const { return spriteList[index]; }
+    int getCollisionCount() const { return collisionCount; }
+
+    // --- stepping --------------------------------------------------------------------------------
+    // `time`: absolute time in seconds; `dt`: time step in seconds.
+    void step(double time, double dt);
+    void stepObjects(double time, double dt);
+
+    // --- the steps of stepObjects; public so that tests can drive them one by one --------------
+    // Caution: resolveCollisions and ExpMiss may delete objects, which shifts every later index.
+    std::vector<CollisionRecord> collisions;  // contacts of the running pair pass
+    void detectCollisions(SceneGraphObject* obj, int next);
+    void testIntersection(int first, int second);
+    void resolveCollisions(double time, double dt);
+    void CollBall(int a, int b, bool oneStatic);
+    void collideRigid(int k, int a, int b, bool oneStatic);
+    void ExpMiss(int k, double time, double dt, bool oneStatic);
+    // Contact geometry of record k.
+    void mergeContactPoints(int k);
+    SbVec3f computeContactPoint(int k);
+    void removeDuplicateTriangles(int k);
+    void computeNormal(int k);
+    static bool insideTriangle(SbVec3f u, SbVec3f v, SbVec3f w);
+    // Returns NEXT_PRIMITIVE, so that every intersecting triangle pair is reported.
+    static SoIntersectionDetectionAction::Resp intersectionCallback(
+        void* closure, const SoIntersectingPrimitive* p1, const SoIntersectingPrimitive* p2);
+
+private:
+    SoSeparator* root;                       // referenced for the manager's life
+    std::vector<SceneGraphObject*> sgoList;  // owned, in the order added
+    std::vector<AnimatedSprite*> spriteList; // owned, never shrinks
+    SceneGraphObject* controlled = nullptr;
+    SceneGraphObject* cameraBody = nullptr;
+    SceneGraphObject* fighter = nullptr;
+    bool cameraControlled = false;
+    bool fighterDestroyed = false;
+    SoPerspectiveCamera* camera = nullptr;   // not referenced
+    SoGroup* collisionRoot;                  // referenced; two separators, empty between tests
+    SbVec3f gravity{0, 0, 0};  // acceleration given to every object before it is integrated
+    float damping = 0.0f;      // damping given to every object before it is integrated
+    float pointTolerance = 0.000001f;  // squared distance under which two points are one
+    SoIntersectionDetectionAction* intersectionAction;  // owned
+    int collisionCount = 0;    // impulse computations since start
+};

@@ -1,0 +1,3 @@
+#include "engine/sgomanager.h"
+
+void SGOManager::ExpMiss(int, double, double, bool) {}

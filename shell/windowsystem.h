@@ -1,0 +1,70 @@
+#pragma once
+
+#include <Inventor/SbTime.h>
+
+class SoNode;
+
+// The window-system services the simulation programs use: a main window, a render area that
+// draws a Coin scene and feeds it keyboard and mouse events, the event loop, modal message
+// boxes, the window rectangle and the cursor, and the frame clock.
+//
+// Two backends: Qt over SoQt (default) and headless (--headless). The layer takes its own
+// harness options out of argv in init():
+//   --headless          no display needed; message boxes go to stderr
+//   --frames N          the main loop returns after N frames, as when the window is closed
+//   --dt S              virtual clock: frame k sees now() = 1000 + k·S seconds
+//   --events FILE       scripted input, delivered through the scene graph
+//   --seed N            srand(N) after the program's own seeding
+//   --screenshot FILE   after the last frame, write the window's picture as PNG (needs X)
+namespace windowsystem {
+
+struct Window;  // the main window; opaque
+struct Rect { int left, top, right, bottom; };
+struct Point { int x, y; };
+
+// Initialises the window system and Coin. Returns null when no window system can be used
+// (after one line on stderr). Bad harness options end the process with status 2.
+Window* init(int& argc, char** argv, const char* appName, const char* className);
+
+// A drawing area inside the main window, filling it.
+class RenderArea
+{
+public:
+    explicit RenderArea(Window* parent);
+    ~RenderArea();
+    RenderArea(const RenderArea&) = delete;
+    RenderArea& operator=(const RenderArea&) = delete;
+    // The scene is drawn through its camera; keyboard and mouse-button events reach its
+    // SoEventCallback nodes. The caller keeps its own reference to the root.
+    void setSceneGraph(SoNode* root);
+    void setTitle(const char* title);
+    void show();
+    struct Impl;
+
+private:
+    Impl* impl;
+};
+
+void show(Window* window);
+// Runs until the main window is closed (or the harness ends the run); idle time runs Coin's
+// scheduled sensors. Writes the screenshot, if one was asked for, before it returns.
+void mainLoop();
+// A modal box with one OK button; returns when it is closed. Texts are UTF-8.
+void messageBox(Window* window, const char* text, const char* caption);
+// The whole window rectangle, frame included, in screen pixels.
+Rect getWindowRect(Window* window);
+Point getCursorPos();
+void setCursorPos(int x, int y);
+
+// The frame clock: the time of day, or the virtual clock under --dt.
+SbTime now();
+// Called first and last in every frame callback: the first delivers the frame's scripted
+// events, the last ends the run once the frame limit is reached. beginFrame returns false once
+// the run is over (frame limit or scripted close): the callback then returns at once without
+// rescheduling itself, because the event loop may still be draining its queues.
+bool beginFrame();
+void endFrame();
+// Number of the frame in progress, from 1 (0 before the first).
+long frameNumber();
+
+}  // namespace windowsystem
