@@ -1,0 +1,186 @@
+// Scene nodes, mesh loading, the mass-property annotation and the inverse inertia.
+#include "engine/scenegraphobject.h"
+#include "meshfixture.h"
+
+#include <Inventor/nodes/SoMatrixTransform.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using fixture::TempFile;
+
+namespace {
+
+void expectBlock(const SbMatrix& m, const float expected[3][3], float tolerance)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(m[i][j], expected[i][j], tolerance) << "element " << i << "," << j;
+}
+
+TEST(SceneGraphObject, DefaultsAndSceneNodes)
+{
+    SceneGraphObject obj;
+    EXPECT_EQ(obj.getBoundsTest(), 2);
+    EXPECT_EQ(obj.getContactTest(), 1);
+    EXPECT_EQ(obj.getKind(), 5);
+    EXPECT_FLOAT_EQ(obj.getMass(), 10);
+    ASSERT_NE(obj.getGraph(), nullptr);
+    EXPECT_EQ(obj.getGraph()->getNumChildren(), 1);
+    EXPECT_EQ(obj.getGraph()->getChild(0), obj.getTransform());
+    EXPECT_EQ(obj.getCollisionShape(), nullptr);
+    // Until the first integration the transform shows the identity, whatever the pose says.
+    obj.setPosition(5, 6, 7);
+    EXPECT_TRUE(obj.getTransform()->matrix.getValue().equals(SbMatrix::identity(), 0));
+    obj.updateTransform();
+    EXPECT_EQ(obj.getTransform()->matrix.getValue()[3][0], 5);
+}
+
+TEST(SceneGraphObject, LoadMeshUsage)
+{
+    TempFile first(fixture::cubeShape());
+    TempFile second(fixture::cubeShape());
+    SceneGraphObject obj;
+    EXPECT_TRUE(obj.loadMesh("/nonexistent/file.wrl", 0, true));  // usage 0 opens nothing
+    EXPECT_FALSE(obj.loadMesh("/nonexistent/file.wrl", 3, true));
+    EXPECT_EQ(obj.getGraph()->getNumChildren(), 1);
+
+    ASSERT_TRUE(obj.loadMesh(first.name(), 3, true));
+    SoSeparator* shape = obj.getCollisionShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(obj.getGraph()->getChild(1), shape);  // one graph drawn and used for collisions
+    // The object's graph and its collision reference hold the shape.
+    EXPECT_EQ(shape->getRefCount(), 2);
+
+    ASSERT_TRUE(obj.loadMesh(second.name(), DISPLAY_SHAPE, true));
+    EXPECT_EQ(obj.getGraph()->getNumChildren(), 2);  // the old display mesh left the graph
+    EXPECT_NE(obj.getGraph()->getChild(1), shape);
+    EXPECT_EQ(obj.getCollisionShape(), shape);
+    EXPECT_EQ(shape->getRefCount(), 1);
+}
+
+TEST(SceneGraphObject, FileThatDoesNotParseChangesNothing)
+{
+    TempFile broken("#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 1 2");
+    SceneGraphObject obj;
+    EXPECT_FALSE(obj.loadMesh(broken.name(), 3, true));
+    EXPECT_EQ(obj.getGraph()->getNumChildren(), 1);
+    EXPECT_EQ(obj.getCollisionShape(), nullptr);
+}
+
+struct AnnotationCase
+{
+    const char* name;
+    std::string text;
+    bool read;
+};
+
+TEST(SceneGraphObject, AnnotationReaderCases)
+{
+    using fixture::worldInfo;
+    const std::string rows = fixture::standardRows();
+    const AnnotationCase cases[] = {
+        {"plain", worldInfo("IT&BB", rows), true},
+        {"no node", "", false},
+        {"other title first", worldInfo("notes", "    1\n") + worldInfo("IT&BB", rows), false},
+        {"title case matters", worldInfo("it&bb", rows), false},
+        {"fifteen entries", worldInfo("IT&BB", "    1 0 0\n    0 2 0\n    0 0 3,\n    -1 -2 -3,\n    1 2 3,\n"), false},
+        {"seventeen entries", worldInfo("IT&BB", rows + "    5,\n"), false},
+        {"first of two is used", worldInfo("IT&BB", rows) + worldInfo("IT&BB", "    9 0 0\n    0 9 0\n    0 0 9,\n    -9 -9 -9,\n    9 9 9,\n    9,\n"), true},
+    };
+    for (const AnnotationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(fixture::cubeShape() + c.text);
+        SceneGraphObject obj;
+        ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+        if (c.read) {
+            EXPECT_FLOAT_EQ(obj.getInertia()[1][1], 2);
+            EXPECT_FLOAT_EQ(obj.getBound(0), -1);
+            EXPECT_FLOAT_EQ(obj.getBound(5), 3);
+            EXPECT_FLOAT_EQ(obj.getRegionBound(4), 2);
+            EXPECT_FLOAT_EQ(obj.getRadius(), 4);  // "4," reads as 4
+            EXPECT_FLOAT_EQ(obj.getRegionRadius(), 4);
+        } else {
+            EXPECT_FLOAT_EQ(obj.getInertia()[1][1], 100);
+            EXPECT_FLOAT_EQ(obj.getBound(5), 1);
+            EXPECT_FLOAT_EQ(obj.getRadius(), 1);
+        }
+    }
+}
+
+TEST(SceneGraphObject, ScaleBeforeLoadingScalesBoundsNotInertia)
+{
+    TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", fixture::standardRows()));
+    SceneGraphObject obj;
+    obj.setScale(2, 2, 2);
+    ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+    EXPECT_FLOAT_EQ(obj.getBound(0), -2);
+    EXPECT_FLOAT_EQ(obj.getBound(5), 6);
+    EXPECT_FLOAT_EQ(obj.getRadius(), 8);
+    EXPECT_FLOAT_EQ(obj.getInertia()[2][2], 3);
+    // Scaling afterwards changes the picture only.
+    obj.setScale(1, 1, 1);
+    EXPECT_FLOAT_EQ(obj.getRadius(), 8);
+}
+
+TEST(InverseInertia, DefaultBody)
+{
+    SceneGraphObject obj;  // mass 10, tensor 100 per unit mass on the diagonal
+    const float expected[3][3] = {{0.001f, 0, 0}, {0, 0.001f, 0}, {0, 0, 0.001f}};
+    expectBlock(obj.getInverseInertia(), expected, 1e-9f);
+    EXPECT_FLOAT_EQ(obj.getInverseInertia()[3][3], 1);
+}
+
+TEST(InverseInertia, IsTheMatrixInverseOfMassTimesTensor)
+{
+    // A sampled tensor with small off-diagonal entries: the inverse must stay tame.
+    TempFile file(fixture::cubeShape() +
+                  fixture::worldInfo("IT&BB", "    2 -0.01 0.002\n    -0.01 3 0.0001\n    0.002 0.0001 4,\n"
+                                              "    -1 -1 -1,\n    1 1 1,\n    2,\n"));
+    SceneGraphObject obj;
+    obj.setMass(5);
+    ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+    const SbMatrix body = obj.getInertia();
+    const SbMatrix inv = obj.getInverseInertia();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) sum += 5.0 * body[i][k] * inv[k][j];
+            EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-6);
+        }
+    // A new mass rescales the inverse.
+    obj.setMass(10);
+    EXPECT_NEAR(obj.getInverseInertia()[0][0], inv[0][0] / 2, 1e-7);
+}
+
+TEST(InverseInertia, UnusableTensorsGiveNoRotationalResponse)
+{
+    const std::string singular = "    1 0 0\n    0 0 0\n    0 0 1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n";
+    const std::string notANumber = "    nan 0 0\n    0 1 0\n    0 0 1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n";
+    const float zero[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (const std::string& rows : {singular, notANumber}) {
+        TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", rows));
+        SceneGraphObject obj;
+        ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+        expectBlock(obj.getInverseInertia(), zero, 0);
+    }
+    SceneGraphObject massless;
+    massless.setMass(0);
+    expectBlock(massless.getInverseInertia(), zero, 0);
+}
+
+TEST(SceneGraphObject, SecondConstructorReadsBothFiles)
+{
+    TempFile display(fixture::cubeShape());
+    TempFile collision(fixture::cubeShape() + fixture::worldInfo("IT&BB", fixture::standardRows()));
+    SceneGraphObject obj(display.name(), collision.name(), SbVec3f(1, 2, 3), SbVec3f(4, 5, 6), 7, 8);
+    EXPECT_EQ(obj.getPosition(), SbVec3f(1, 2, 3));
+    EXPECT_EQ(obj.getVelocity(), SbVec3f(4, 5, 6));
+    EXPECT_FLOAT_EQ(obj.getMass(), 8);
+    EXPECT_FLOAT_EQ(obj.getRadius(), 4);  // the collision mesh's annotation stays in force
+    EXPECT_NE(obj.getCollisionShape(), nullptr);
+    EXPECT_EQ(obj.getGraph()->getNumChildren(), 2);
+}
+
+}  // namespace
