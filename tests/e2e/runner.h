@@ -1,0 +1,80 @@
+#pragma once
+
+// Runs a real program of the build, the way a user or a script would, and collects what it said.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+struct Result
+{
+    int status = -1;  // exit status; 124 when the time-out struck, -1 when it did not exit
+    std::string out;
+    std::string err;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string tempPath(const std::string& suffix)
+{
+    char name[] = "/tmp/voidrun-e2e-XXXXXX";
+    const int fd = mkstemp(name);
+    ::close(fd);
+    std::remove(name);
+    return std::string(name) + suffix;
+}
+
+// Writes `text` to a fresh temporary file and returns its path.
+inline std::string writeTemp(const std::string& text, const std::string& suffix = ".txt")
+{
+    const std::string path = tempPath(suffix);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Runs `command` (a shell command line) from the repository root with a time-out in seconds.
+// `prefix` goes before the time-out (for example "env -u DISPLAY" or "xvfb-run -a").
+inline Result run(const std::string& command, int seconds = 60, const std::string& prefix = "",
+                  const std::string& input = "")
+{
+    const std::string out = tempPath(".out"), err = tempPath(".err"), in = writeTemp(input);
+    const std::string line = "cd '" VOIDRUN_SOURCE_DIR "' && " + prefix + " timeout " +
+                             std::to_string(seconds) + " " + command + " <'" + in + "' >'" + out +
+                             "' 2>'" + err + "'";
+    const int raw = std::system(line.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    std::remove(in.c_str());
+    return r;
+}
+
+inline std::string bin(const std::string& program)
+{
+    return std::string(VOIDRUN_BIN_DIR) + "/" + program;
+}
+
+// Counts the non-overlapping occurrences of `needle` in `text`.
+inline int count(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+}  // namespace e2e
