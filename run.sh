@@ -10,7 +10,7 @@ case "$program" in
   *) echo "run.sh: unknown program '$program' (gauntlet, cage-shapes, cage-blocks, cage-craft, inertial)" >&2; exit 2 ;;
 esac
 scripts/deps.sh
-scripts/build.sh -DVOIDRUN_TESTS=OFF -DVOIDRUN_BENCH=OFF
+scripts/build.sh --target "$program"
 bin=build/bin/$program
 
 if [ "$program" = inertial ]; then exec "$bin" "$@"; fi
