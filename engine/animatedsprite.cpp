@@ -87,7 +87,7 @@ void AnimatedSprite::setFrame(int index)
 void AnimatedSprite::tick(double time, double /*dt*/)
 {
     // The square lies parallel to the camera's image plane, its front towards the camera.
-    camera->orientation.getValue().getValue(cameraAxis, cameraAngle);
+    if (camera) camera->orientation.getValue().getValue(cameraAxis, cameraAngle);
     SbMatrix m;
     m.setTransform(position, SbRotation(cameraAxis, cameraAngle), SbVec3f(1, 1, 1),
                    SbRotation(SbVec3f(0, 0, 1), 0));

@@ -25,6 +25,7 @@ public:
     void setParent(SoGroup* group) { parent = group; }
     SoSeparator* getGraph() const { return spriteGraph; }
     void setPosition(float x, float y, float z) { position.setValue(x, y, z); }
+    SbVec3f getPosition() const { return position; }
     // Edge length of the square.
     void setSize(float size);
     void setTexture(const char* fileName, int frameGrid);

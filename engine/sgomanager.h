@@ -99,6 +99,9 @@ public:
         void* closure, const SoIntersectingPrimitive* p1, const SoIntersectingPrimitive* p2);
 
 private:
+    // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.
+    void startExplosion(SbVec3f centre, float size, double time, double dt);
+
     SoSeparator* root;                       // referenced for the manager's life
     std::vector<SceneGraphObject*> sgoList;  // owned, in the order added
     std::vector<AnimatedSprite*> spriteList; // owned, never shrinks

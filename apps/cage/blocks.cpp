@@ -1,13 +1,7 @@
 // cage-blocks: bodies bouncing in a closed box.
 #include "apps/cage/cage.h"
 
-namespace {
-
-void buildContent() {}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    return cage::runCage(argc, argv, buildContent);
+    return cage::runCage(argc, argv, cage::BLOCKS);
 }

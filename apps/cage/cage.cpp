@@ -1,8 +1,11 @@
 #include "apps/cage/cage.h"
 
+#include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
+#include "shell/followcamera.h"
 #include "shell/keyboardstate.h"
+#include "shell/objectlight.h"
 
 #include <iostream>
 
@@ -23,6 +26,18 @@ const char* const HELP_TEXT =
 // R lowers the damping only while it is above this bound.
 const double DAMPING_FLOOR = 0.1;
 
+const Table* content = nullptr;
+
+// Builds the bodies and aims the camera once, from the camera body; the view never moves again.
+void buildContent()
+{
+    buildScene(*app::manager, *content, app::objectLight, app::nextObjectId);
+    SceneGraphObject* view = app::manager->getControlled();
+    if (!view) return;
+    app::camera->aim(view->getControlOrientation());
+    app::camera->follow(view->getPosition());
+}
+
 }  // namespace
 
 void gravityKeys()
@@ -39,8 +54,9 @@ void gravityKeys()
     }
 }
 
-int runCage(int argc, char** argv, void (*buildContent)())
+int runCage(int argc, char** argv, const Table& table)
 {
+    content = &table;
     const app::Program program{HELP_TEXT, DAMPING_FLOOR, buildContent, nullptr, gravityKeys};
     return app::run(argc, argv, program);
 }
