@@ -1,0 +1,154 @@
+// Speed of the mass-property tool: ray queries of its collision model on the
+// column pattern of the sampling walk, and the whole program on a closed mesh.
+//
+//   build/bench/inertial/inertial_bench
+//
+// Targets: at least 4 million queries per second at 10k triangles on one core;
+// the program at -256 divisions, precision 3, in at most 1 s.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/inertial/testmeshes.h"
+#include "tools/inertial/collisionmodel.h"
+#include "tools/inertial/meshreader.h"
+#include "tools/inertial/sampling.h"
+
+namespace {
+
+using inertial::testing::Mesh;
+using inertial::testing::sphereMesh;
+
+// A sphere of about the given number of triangles: 2 * slices * (stacks - 1).
+Mesh sphereOf(int triangles)
+{
+    switch (triangles) {
+    case 1000:
+        return sphereMesh(1.0f, {0.1f, 0.2f, 0.3f}, 25, 21);
+    case 10000:
+        return sphereMesh(1.0f, {0.1f, 0.2f, 0.3f}, 100, 51);
+    default:
+        return sphereMesh(1.0f, {0.1f, 0.2f, 0.3f}, 250, 201);
+    }
+}
+
+// Casts the rays of one sampling pass with 128 columns across the body, as the
+// walk does: up a column from below, on past every hit, until a miss.
+void BM_RayQueryColumns(benchmark::State& state)
+{
+    const Mesh mesh = sphereOf(static_cast<int>(state.range(0)));
+    auto model = inertial::newCollisionModel3D();
+    const std::vector<float> corners = mesh.corners();
+    for (std::size_t i = 0; i < corners.size(); i += 9) model->addTriangle(&corners[i]);
+    model->finalize();
+
+    const float step = 2.0f / 128;
+    const float lo[3] = {0.1f - 1.0f - step / 2, 0.2f - 1.0f - step / 2, 0.3f - 1.0f - step / 2};
+    const int nodes = 130;
+    const float direction[3] = {0.0f, 0.0f, 1.0f};
+    long long queries = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < nodes; ++i) {
+            for (int j = 0; j < nodes; ++j) {
+                float origin[3] = {lo[0] + i * step, lo[1] + j * step, lo[2]};
+                while (true) {
+                    ++queries;
+                    if (!model->rayQuery(origin, direction, true, 0.0f, 3.4e38f)) break;
+                    float point[3];
+                    model->collisionPoint(point);
+                    origin[2] = point[2] + step / 1000;
+                }
+            }
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(mesh.triangleCount());
+    state.counters["queries/s"] = benchmark::Counter(static_cast<double>(queries),
+                                                     benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RayQueryColumns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The program itself, as the data pipeline runs it:
+//   inertial --no-preview FILE -256 3 > /dev/null
+void BM_WholeToolSphere10k(benchmark::State& state)
+{
+    char dir[] = "/tmp/inertial_benchXXXXXX";
+    if (::mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string file = std::string(dir) + "/sphere.wrl";
+    std::ofstream(file) << inertial::testing::vrmlText(sphereOf(10000));
+    const std::string command =
+        std::string(INERTIAL_EXECUTABLE) + " --no-preview " + file + " -256 3 > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("inertial failed");
+    }
+    std::remove(file.c_str());
+    std::remove((std::string(dir) + "/sphere_NEW.wrl").c_str());
+    ::rmdir(dir);
+}
+BENCHMARK(BM_WholeToolSphere10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Accuracy against the exact volume integrals of the mesh, by number of
+// divisions of the longest extent (precision 3): the largest error of the
+// centre of mass over the longest extent, and of the inertia tensor over its
+// largest entry.
+void reportErrors(benchmark::State& state, const Mesh& mesh)
+{
+    const inertial::testing::MassProperties exact = inertial::testing::exactMassProperties(mesh);
+    const std::string text = inertial::testing::vrmlText(mesh);
+    double centreError = 0, inertiaError = 0;
+    for (auto _ : state) {
+        inertial::ToolState tool;
+        std::istringstream in(text);
+        std::ostringstream out;
+        inertial::readMesh(tool, in, out);
+        double extent = 0;
+        for (int i = 0; i < 3; ++i)
+            extent = std::max(extent, double(tool.boxMax[i]) - tool.boxMin[i]);
+        tool.step = -static_cast<float>(state.range(0));
+        tool.precision = 3;
+        if (!inertial::computeMassProperties(tool, out)) {
+            state.SkipWithError("computation failed");
+            return;
+        }
+        double largest = 0;
+        centreError = inertiaError = 0;
+        for (int i = 0; i < 3; ++i) {
+            centreError = std::max(centreError, std::fabs(tool.centreOfMass[i] - exact.centroid[i]));
+            for (int j = 0; j < 3; ++j) {
+                inertiaError = std::max(inertiaError,
+                                        std::fabs(tool.inertiaTensor[i][j] - exact.inertia[i][j]));
+                largest = std::max(largest, std::fabs(exact.inertia[i][j]));
+            }
+        }
+        centreError /= extent;
+        inertiaError /= largest;
+    }
+    state.counters["centre_err"] = centreError;
+    state.counters["inertia_err"] = inertiaError;
+}
+
+void BM_ConvergenceBox(benchmark::State& state)
+{
+    reportErrors(state, inertial::testing::boxMesh({1.0f, 2.0f, 3.0f}, {3.0f, 3.5f, 6.0f}));
+}
+BENCHMARK(BM_ConvergenceBox)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConvergenceSphere(benchmark::State& state)
+{
+    reportErrors(state, sphereMesh(2.0f, {0.3f, -0.2f, 0.1f}, 200, 100));
+}
+BENCHMARK(BM_ConvergenceSphere)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

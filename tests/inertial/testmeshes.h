@@ -1,0 +1,152 @@
+// Closed test meshes with their exact mass properties, shared by the tests and
+// the benchmarks of the mass-property tool.
+#ifndef VOIDRUN_TESTS_INERTIAL_TESTMESHES_H
+#define VOIDRUN_TESTS_INERTIAL_TESTMESHES_H
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace inertial::testing {
+
+// Triangle mesh: 3 floats per point, 3 vertex numbers per outward-wound triangle.
+struct Mesh {
+    std::vector<float> points;
+    std::vector<int> triangles;
+
+    std::size_t triangleCount() const { return triangles.size() / 3; }
+    // 9 floats per triangle, as the tool's collision model takes them.
+    std::vector<float> corners() const
+    {
+        std::vector<float> out;
+        out.reserve(3 * triangles.size());
+        for (int v : triangles)
+            for (int k = 0; k < 3; ++k) out.push_back(points[3 * v + k]);
+        return out;
+    }
+};
+
+// Axis-aligned box, two triangles per face.
+inline Mesh boxMesh(std::array<float, 3> lo, std::array<float, 3> hi)
+{
+    Mesh m;
+    for (int i = 0; i < 8; ++i) {
+        m.points.push_back((i & 1) ? hi[0] : lo[0]);
+        m.points.push_back((i & 2) ? hi[1] : lo[1]);
+        m.points.push_back((i & 4) ? hi[2] : lo[2]);
+    }
+    // Corner i has x from bit 0, y from bit 1, z from bit 2.
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {1, 3, 7, 5}, {0, 4, 6, 2}};
+    for (const auto& q : quads) {
+        m.triangles.insert(m.triangles.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    }
+    return m;
+}
+
+// Latitude-longitude sphere: 2 * slices * (stacks - 1) triangles.
+inline Mesh sphereMesh(float radius, std::array<float, 3> centre, int slices, int stacks)
+{
+    const double pi = std::acos(-1.0);
+    Mesh m;
+    auto add = [&](double x, double y, double z) {
+        m.points.push_back(static_cast<float>(centre[0] + radius * x));
+        m.points.push_back(static_cast<float>(centre[1] + radius * y));
+        m.points.push_back(static_cast<float>(centre[2] + radius * z));
+    };
+    add(0, 0, 1);  // north pole: point 0
+    for (int t = 1; t < stacks; ++t) {
+        const double theta = pi * t / stacks;
+        for (int s = 0; s < slices; ++s) {
+            const double phi = 2 * pi * s / slices;
+            add(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+        }
+    }
+    add(0, 0, -1);  // south pole
+    const int south = static_cast<int>(m.points.size() / 3) - 1;
+    auto ring = [&](int t, int s) { return 1 + (t - 1) * slices + (s % slices); };
+    for (int s = 0; s < slices; ++s) {
+        m.triangles.insert(m.triangles.end(), {0, ring(1, s), ring(1, s + 1)});
+        for (int t = 1; t + 1 < stacks; ++t) {
+            const int a = ring(t, s), b = ring(t, s + 1), c = ring(t + 1, s), d = ring(t + 1, s + 1);
+            m.triangles.insert(m.triangles.end(), {a, c, d, a, d, b});
+        }
+        m.triangles.insert(m.triangles.end(), {south, ring(stacks - 1, s + 1), ring(stacks - 1, s)});
+    }
+    return m;
+}
+
+// Exact mass properties of the solid bounded by a closed mesh (uniform density,
+// unit mass): volume, centroid, inertia tensor per unit mass about the centroid.
+struct MassProperties {
+    double volume = 0;
+    std::array<double, 3> centroid{};
+    std::array<std::array<double, 3>, 3> inertia{};
+};
+
+inline MassProperties exactMassProperties(const Mesh& m)
+{
+    // Sum over the tetrahedra (origin, a, b, c) of signed volume, first and
+    // second moments: for a tetrahedron with one corner at the origin,
+    // integral of x_i x_j = V / 20 * (sum_k a_ki a_kj + (sum_k a_ki)(sum_k a_kj)).
+    double volume = 0, first[3] = {}, second[3][3] = {};
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) p[k][i] = m.points[3 * m.triangles[t + k] + i];
+        const double v = (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                          p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                          p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
+        volume += v;
+        for (int i = 0; i < 3; ++i) {
+            const double si = p[0][i] + p[1][i] + p[2][i];
+            first[i] += v * si / 4.0;
+            for (int j = 0; j < 3; ++j) {
+                const double sj = p[0][j] + p[1][j] + p[2][j];
+                double sum = si * sj;
+                for (int k = 0; k < 3; ++k) sum += p[k][i] * p[k][j];
+                second[i][j] += v / 20.0 * sum;
+            }
+        }
+    }
+    MassProperties r;
+    r.volume = volume;
+    for (int i = 0; i < 3; ++i) r.centroid[i] = first[i] / volume;
+    double cov[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) cov[i][j] = second[i][j] / volume - r.centroid[i] * r.centroid[j];
+    const double trace = cov[0][0] + cov[1][1] + cov[2][2];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.inertia[i][j] = i == j ? trace - cov[i][i] : -cov[i][j];
+    return r;
+}
+
+// The mesh as a VRML 2.0 file in the form the data pipeline writes: points and
+// vertex numbers separated by commas, each face closed by -1.
+inline std::string vrmlText(const Mesh& m)
+{
+    std::ostringstream out;
+    out.precision(9);
+    out << "#VRML V2.0 utf8\n"
+           "Shape {\n"
+           "  appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n"
+           "  geometry IndexedFaceSet {\n"
+           "    coord Coordinate { point [ ";
+    for (std::size_t i = 0; i < m.points.size(); i += 3) {
+        out << (i ? ", " : "") << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2];
+    }
+    out << " ] }\n    coordIndex [ ";
+    for (std::size_t i = 0; i < m.triangles.size(); i += 3) {
+        out << (i ? ", " : "") << m.triangles[i] << ", " << m.triangles[i + 1] << ", "
+            << m.triangles[i + 2] << ", -1";
+    }
+    out << " ]\n  }\n}\n";
+    return out.str();
+}
+
+}  // namespace inertial::testing
+
+#endif

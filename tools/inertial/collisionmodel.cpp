@@ -1,0 +1,436 @@
+#include "tools/inertial/collisionmodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+// The edge functions below must be evaluated exactly as written: their
+// watertightness rests on a shared edge giving exactly opposite values in the
+// two triangles that share it, which a fused multiply-add would break. The
+// build compiles this file with -ffp-contract=off.
+
+namespace inertial {
+
+namespace {
+
+constexpr std::uint32_t kMaxLeafSize = 4;
+constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
+constexpr int kBins = 16;
+constexpr int kMaxSahDepth = 48;
+constexpr int kStackSize = 128;  // > kMaxSahDepth + log2(2^32) + 1
+// Relative slack that keeps the box test conservative against the rounding of
+// the triangle test (a few units in the last place of a float).
+constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
+
+struct Bounds {
+    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                   std::numeric_limits<float>::max()};
+    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                   -std::numeric_limits<float>::max()};
+
+    void grow(const float p[3])
+    {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+    }
+    void grow(const Bounds& b)
+    {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], b.lo[i]);
+            hi[i] = std::max(hi[i], b.hi[i]);
+        }
+    }
+    bool empty() const { return lo[0] > hi[0]; }
+    float halfArea() const
+    {
+        if (empty()) return 0.0f;
+        const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        return dx * dy + dy * dz + dz * dx;
+    }
+};
+
+// Sign of an edge function that is exactly zero: the ray origin is moved by the
+// infinitesimal (e, e*e) in the projection plane and the sign is taken there.
+// For F(P, Q) = Px*Qy - Py*Qx with P and Q relative to the origin, moving the
+// origin by d adds dx*(Py - Qy) + dy*(Qx - Px). Both triangles of a shared
+// edge see the same P, Q (in swapped roles), so they decide the same point.
+int tieBreakSign(float px, float py, float qx, float qy)
+{
+    const float dy = py - qy;
+    if (dy != 0.0f) return dy > 0.0f ? 1 : -1;
+    const float dx = qx - px;
+    if (dx != 0.0f) return dx > 0.0f ? 1 : -1;
+    return 0;  // P and Q coincide in projection: the triangle has no area
+}
+
+int signOf(double v) { return (v > 0.0) - (v < 0.0); }
+
+// Hit test of one triangle whose corners are given relative to the ray origin:
+// (x, y) in the plane across the ray, in an order that keeps the winding, and
+// z along the ray in units of the direction's length. The edge functions are
+// twice the signed areas of the projected triangles (origin, B, C),
+// (origin, C, A) and (origin, A, B); the origin lies in the triangle when
+// all three have one sign. On a hit, t is the ray parameter.
+inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
+                         float cy, float cz, float& t)
+{
+    const float u = cx * by - cy * bx;
+    const float v = ax * cy - ay * cx;
+    const float w = bx * ay - by * ax;
+    if ((u < 0.0f || v < 0.0f || w < 0.0f) && (u > 0.0f || v > 0.0f || w > 0.0f)) return false;
+    if (u != 0.0f && v != 0.0f && w != 0.0f) {
+        const float det = u + v + w;
+        t = (u * az + v * bz + w * cz) / det;
+        return true;
+    }
+    // On an edge or a vertex in float: decide in double, where the products
+    // of floats are exact, and break exact ties consistently.
+    const double ud = double(cx) * by - double(cy) * bx;
+    const double vd = double(ax) * cy - double(ay) * cx;
+    const double wd = double(bx) * ay - double(by) * ax;
+    const int su = ud != 0.0 ? signOf(ud) : tieBreakSign(cx, cy, bx, by);
+    const int sv = vd != 0.0 ? signOf(vd) : tieBreakSign(ax, ay, cx, cy);
+    const int sw = wd != 0.0 ? signOf(wd) : tieBreakSign(bx, by, ax, ay);
+    if (su == 0 || su != sv || sv != sw) return false;
+    const double det = ud + vd + wd;
+    if (det == 0.0) return false;
+    t = static_cast<float>((ud * az + vd * bz + wd * cz) / det);
+    return true;
+}
+
+// Whether a node box can hold a hit in [segMin, tBest]; tNear is where the
+// ray enters it. The box parameters are widened by kBoxSlack so that the
+// rounding of the triangle test never puts a hit outside its box.
+inline bool spanAccepts(float t0, float t1, float segMin, float tBest, float& tNear)
+{
+    t0 -= std::fabs(t0) * kBoxSlack;
+    t1 += std::fabs(t1) * kBoxSlack;
+    tNear = t0;
+    return (t0 <= t1) & (t1 >= segMin) & (t0 <= tBest);
+}
+
+// A ray in any direction: kz is the axis of the largest direction component,
+// kx and ky the other two; the shear (sx, sy) maps the direction onto kz.
+struct GeneralRay {
+    float o[3];
+    float d[3];
+    float inv[3];  // 1 / d, infinite where d is 0
+    int kx, ky, kz;
+    float sx, sy, sz;
+
+    GeneralRay(const float origin[3], const float direction[3])
+    {
+        for (int i = 0; i < 3; ++i) {
+            o[i] = origin[i];
+            d[i] = direction[i];
+            inv[i] = 1.0f / direction[i];
+        }
+        kz = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::fabs(d[i]) > std::fabs(d[kz])) kz = i;
+        kx = (kz + 1) % 3;
+        ky = (kx + 1) % 3;
+        if (d[kz] < 0.0f) std::swap(kx, ky);
+        sx = d[kx] / d[kz];
+        sy = d[ky] / d[kz];
+        sz = 1.0f / d[kz];
+    }
+
+    bool span(const float lo[3], const float hi[3], float segMin, float tBest, float& tNear) const
+    {
+        float t0 = -std::numeric_limits<float>::max();
+        float t1 = std::numeric_limits<float>::max();
+        for (int i = 0; i < 3; ++i) {
+            if (d[i] == 0.0f) {
+                if (o[i] < lo[i] || o[i] > hi[i]) return false;
+                continue;
+            }
+            float a = (lo[i] - o[i]) * inv[i];
+            float b = (hi[i] - o[i]) * inv[i];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        }
+        return spanAccepts(t0, t1, segMin, tBest, tNear);
+    }
+
+    bool hit(const float v[9], float& t) const
+    {
+        const float az = v[kz] - o[kz], bz = v[3 + kz] - o[kz], cz = v[6 + kz] - o[kz];
+        return hitProjected(v[kx] - o[kx] - sx * az, v[ky] - o[ky] - sy * az, sz * az,
+                            v[3 + kx] - o[kx] - sx * bz, v[3 + ky] - o[ky] - sy * bz, sz * bz,
+                            v[6 + kx] - o[kx] - sx * cz, v[6 + ky] - o[ky] - sy * cz, sz * cz, t);
+    }
+};
+
+// A ray along +KZ only, as the sampling walk casts them: no shear, and the
+// box test is a containment test across the ray plus one interval along it.
+// The result is the same as GeneralRay's for such a ray.
+template <int KZ>
+struct AxialRay {
+    static constexpr int KX = (KZ + 1) % 3;
+    static constexpr int KY = (KX + 1) % 3;
+    float ox, oy, oz;
+    float inv;  // 1 / length of the direction
+
+    AxialRay(const float origin[3], float length)
+        : ox(origin[KX]), oy(origin[KY]), oz(origin[KZ]), inv(1.0f / length)
+    {
+    }
+
+    bool span(const float lo[3], const float hi[3], float segMin, float tBest, float& tNear) const
+    {
+        const bool across = (ox >= lo[KX]) & (ox <= hi[KX]) & (oy >= lo[KY]) & (oy <= hi[KY]);
+        return across & spanAccepts((lo[KZ] - oz) * inv, (hi[KZ] - oz) * inv, segMin, tBest, tNear);
+    }
+
+    bool hit(const float v[9], float& t) const
+    {
+        return hitProjected(v[KX] - ox, v[KY] - oy, (v[KZ] - oz) * inv, v[3 + KX] - ox,
+                            v[3 + KY] - oy, (v[3 + KZ] - oz) * inv, v[6 + KX] - ox,
+                            v[6 + KY] - oy, (v[6 + KZ] - oz) * inv, t);
+    }
+};
+
+}  // namespace
+
+void CollisionModel3D::addTriangle(float x1, float y1, float z1, float x2, float y2, float z2,
+                                   float x3, float y3, float z3)
+{
+    if (finalized_) return;
+    triangles_.push_back(Triangle{{x1, y1, z1, x2, y2, z2, x3, y3, z3}});
+}
+
+void CollisionModel3D::addTriangle(const float c[9])
+{
+    addTriangle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+}
+
+void CollisionModel3D::finalize()
+{
+    if (finalized_) return;
+    finalized_ = true;
+    nodes_.clear();
+    if (triangles_.empty()) return;
+
+    const auto n = static_cast<std::uint32_t>(triangles_.size());
+    std::vector<float> centroids(3 * static_cast<std::size_t>(n));
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float* v = triangles_[i].v;
+        for (int k = 0; k < 3; ++k) centroids[3 * i + k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
+        order[i] = i;
+    }
+    nodes_.reserve(2 * static_cast<std::size_t>(n));
+    nodes_.push_back(Node{});
+    build(0, 0, n, 0, centroids, order);
+
+    std::vector<Triangle> sorted;
+    sorted.reserve(n);
+    for (std::uint32_t i : order) sorted.push_back(triangles_[i]);
+    triangles_.swap(sorted);
+}
+
+// Builds node nodeIndex over order[begin, end) by a binned surface-area split
+// on the triangle centroids.
+void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
+                             std::uint32_t end, int depth, std::vector<float>& centroids,
+                             std::vector<std::uint32_t>& order)
+{
+    Bounds box, centreBox;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const float* v = triangles_[order[i]].v;
+        box.grow(v);
+        box.grow(v + 3);
+        box.grow(v + 6);
+        centreBox.grow(&centroids[3 * order[i]]);
+    }
+    Node& node = nodes_[nodeIndex];
+    std::copy(box.lo, box.lo + 3, node.lo);
+    std::copy(box.hi, box.hi + 3, node.hi);
+    node.first = begin;
+    node.count = end - begin;
+
+    const std::uint32_t count = end - begin;
+    if (count <= kMaxLeafSize) return;
+
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (centreBox.hi[k] - centreBox.lo[k] > centreBox.hi[axis] - centreBox.lo[axis]) axis = k;
+    const float extent = centreBox.hi[axis] - centreBox.lo[axis];
+
+    std::uint32_t mid = begin;  // begin: no plane chosen yet
+    if (extent > 0.0f && depth < kMaxSahDepth) {
+        Bounds binBox[kBins];
+        std::uint32_t binCount[kBins] = {};
+        const float scale = kBins / extent;
+        auto binOf = [&](std::uint32_t tri) {
+            const int b = static_cast<int>((centroids[3 * tri + axis] - centreBox.lo[axis]) * scale);
+            return std::clamp(b, 0, kBins - 1);
+        };
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const int b = binOf(order[i]);
+            ++binCount[b];
+            const float* v = triangles_[order[i]].v;
+            binBox[b].grow(v);
+            binBox[b].grow(v + 3);
+            binBox[b].grow(v + 6);
+        }
+        // Sweep from the right, then from the left, to cost every split plane.
+        float rightArea[kBins];
+        std::uint32_t rightCount[kBins];
+        Bounds acc;
+        std::uint32_t accCount = 0;
+        for (int b = kBins - 1; b > 0; --b) {
+            acc.grow(binBox[b]);
+            accCount += binCount[b];
+            rightArea[b] = acc.halfArea();
+            rightCount[b] = accCount;
+        }
+        Bounds left;
+        std::uint32_t leftCount = 0;
+        float bestCost = std::numeric_limits<float>::max();
+        int bestSplit = -1;
+        for (int b = 1; b < kBins; ++b) {
+            left.grow(binBox[b - 1]);
+            leftCount += binCount[b - 1];
+            if (leftCount == 0 || rightCount[b] == 0) continue;
+            const float cost = left.halfArea() * leftCount + rightArea[b] * rightCount[b];
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestSplit = b;
+            }
+        }
+        // Split when it is cheaper than testing every triangle of the box
+        // (traversal step and triangle test counted alike); large nodes always
+        // split. Past kMaxSahDepth only median splits, which bounds the depth.
+        if (bestSplit >= 0) {
+            const float leafCost = box.halfArea() * count;
+            if (count <= kMaxLeafAnyway && bestCost + box.halfArea() >= leafCost) return;
+            auto it = std::partition(order.begin() + begin, order.begin() + end,
+                                     [&](std::uint32_t tri) { return binOf(tri) < bestSplit; });
+            mid = static_cast<std::uint32_t>(it - order.begin());
+        }
+    }
+    if (mid == begin || mid == end) {
+        // No useful plane (all centroids in one bin, or past the SAH depth):
+        // split at the median centroid along the widest axis.
+        mid = begin + count / 2;
+        std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
+                         [&](std::uint32_t p, std::uint32_t q) {
+                             return centroids[3 * p + axis] < centroids[3 * q + axis];
+                         });
+    }
+
+    const auto leftIndex = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back(Node{});
+    nodes_.push_back(Node{});
+    nodes_[nodeIndex].first = leftIndex;
+    nodes_[nodeIndex].count = 0;
+    build(leftIndex, begin, mid, depth + 1, centroids, order);
+    build(leftIndex + 1, mid, end, depth + 1, centroids, order);
+}
+
+// Depth-first search, nearer child first; every stacked node keeps its entry
+// parameter so that it is dropped once a closer hit is known.
+template <class Ray>
+bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, float segMax,
+                                float& tHit) const
+{
+    // Two arrays rather than one of pairs: a pair stored as two halves and
+    // read back whole stalls store-to-load forwarding on every pop.
+    std::uint32_t stackNode[kStackSize];
+    float stackNear[kStackSize];
+    int top = 0;
+    auto push = [&](std::uint32_t index, float near) {
+        stackNode[top] = index;
+        stackNear[top] = near;
+        ++top;
+    };
+    float tBest = segMax;
+    bool found = false;
+    float tNear;
+    if (!ray.span(nodes_[0].lo, nodes_[0].hi, segMin, tBest, tNear)) return false;
+    push(0, tNear);
+    while (top > 0) {
+        --top;
+        if (stackNear[top] > tBest) continue;
+        const Node& node = nodes_[stackNode[top]];
+        if (node.count == 0) {
+            const Node& a = nodes_[node.first];
+            const Node& b = nodes_[node.first + 1];
+            float an = 0.0f, bn = 0.0f;
+            const bool hitA = ray.span(a.lo, a.hi, segMin, tBest, an);
+            const bool hitB = ray.span(b.lo, b.hi, segMin, tBest, bn);
+            if (hitA && hitB) {
+                if (an <= bn) {
+                    push(node.first + 1, bn);
+                    push(node.first, an);
+                } else {
+                    push(node.first, an);
+                    push(node.first + 1, bn);
+                }
+            } else if (hitA) {
+                push(node.first, an);
+            } else if (hitB) {
+                push(node.first + 1, bn);
+            }
+            continue;
+        }
+        for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+            float t;
+            if (!ray.hit(triangles_[i].v, t)) continue;
+            if (t < segMin || t > tBest || (found && t >= tBest)) continue;
+            tBest = t;
+            found = true;
+            if (!closest) {
+                tHit = t;
+                return true;
+            }
+        }
+    }
+    tHit = tBest;
+    return found;
+}
+
+bool CollisionModel3D::rayQuery(const float origin[3], const float direction[3], bool closest,
+                                float segMin, float segMax)
+{
+    hasHit_ = false;
+    if (!finalized_ || nodes_.empty()) return false;
+    if (direction[0] == 0.0f && direction[1] == 0.0f && direction[2] == 0.0f) return false;
+
+    float t = 0.0f;
+    bool hit;
+    const int zeros = (direction[0] == 0.0f) + (direction[1] == 0.0f) + (direction[2] == 0.0f);
+    if (zeros == 2 && direction[0] > 0.0f) {
+        hit = traverse(AxialRay<0>(origin, direction[0]), closest, segMin, segMax, t);
+    } else if (zeros == 2 && direction[1] > 0.0f) {
+        hit = traverse(AxialRay<1>(origin, direction[1]), closest, segMin, segMax, t);
+    } else if (zeros == 2 && direction[2] > 0.0f) {
+        hit = traverse(AxialRay<2>(origin, direction[2]), closest, segMin, segMax, t);
+    } else {
+        hit = traverse(GeneralRay(origin, direction), closest, segMin, segMax, t);
+    }
+    if (!hit) return false;
+    for (int i = 0; i < 3; ++i) hitPoint_[i] = origin[i] + t * direction[i];
+    hasHit_ = true;
+    return true;
+}
+
+bool CollisionModel3D::collisionPoint(float point[3]) const
+{
+    if (!hasHit_) return false;
+    std::copy(hitPoint_, hitPoint_ + 3, point);
+    return true;
+}
+
+std::unique_ptr<CollisionModel3D> newCollisionModel3D()
+{
+    return std::make_unique<CollisionModel3D>();
+}
+
+}  // namespace inertial

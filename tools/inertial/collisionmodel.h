@@ -1,0 +1,80 @@
+// Triangle-mesh collision model of the mass-property tool: triangles are added
+// one by one, the model is finalised once (a bounding-volume hierarchy is built),
+// and then rays are cast through it.
+//
+// The ray-triangle test is watertight: a ray that meets the surface exactly on
+// an edge or a vertex shared by several triangles is reported by exactly one of
+// the triangles on each side of the crossing, never by none. The sampling walk
+// toggles inside/outside at every hit, so one lost crossing would invert the
+// rest of a column.
+#ifndef VOIDRUN_TOOLS_INERTIAL_COLLISIONMODEL_H
+#define VOIDRUN_TOOLS_INERTIAL_COLLISIONMODEL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace inertial {
+
+class CollisionModel3D {
+public:
+    CollisionModel3D() = default;
+    CollisionModel3D(const CollisionModel3D&) = delete;
+    CollisionModel3D& operator=(const CollisionModel3D&) = delete;
+
+    // Adds one triangle given by its three corners (x, y, z each), in model
+    // coordinates. Ignored once the model is finalised.
+    void addTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
+                     float z3);
+    // Same, nine consecutive floats.
+    void addTriangle(const float corners[9]);
+
+    // Builds the hierarchy. Queries before this find nothing.
+    void finalize();
+
+    // Casts the ray origin + t * direction, t in [segMin, segMax]. With closest
+    // set the hit of smallest t is kept, otherwise the first one found. Returns
+    // whether a triangle was hit; the hit is then available from collisionPoint.
+    // A hit exactly at t = segMin counts. The direction need not be unit length.
+    bool rayQuery(const float origin[3], const float direction[3], bool closest, float segMin,
+                  float segMax);
+
+    // Point of the last successful rayQuery, model coordinates. Returns false
+    // (and leaves point alone) when the last query missed or none was made.
+    bool collisionPoint(float point[3]) const;
+
+    std::size_t triangleCount() const { return triangles_.size(); }
+    bool finalized() const { return finalized_; }
+
+private:
+    struct Triangle {
+        float v[9];
+    };
+    // Node of the hierarchy. count == 0: interior node whose children are
+    // first and first + 1; otherwise a leaf over triangles [first, first + count).
+    struct Node {
+        float lo[3];
+        float hi[3];
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+
+    void build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
+               std::vector<float>& centroids, std::vector<std::uint32_t>& order);
+    template <class Ray>
+    bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
+
+    std::vector<Triangle> triangles_;  // leaf order after finalize
+    std::vector<Node> nodes_;
+    bool finalized_ = false;
+    bool hasHit_ = false;
+    float hitPoint_[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Factory: a new, empty model, owned by the caller.
+std::unique_ptr<CollisionModel3D> newCollisionModel3D();
+
+}  // namespace inertial
+
+#endif

@@ -1,0 +1,158 @@
+#include "tools/inertial/dialogue.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "tools/inertial/meshreader.h"
+#include "tools/inertial/meshwriter.h"
+#include "tools/inertial/sampling.h"
+#include "tools/inertial/tokenizer.h"
+
+namespace inertial {
+
+namespace {
+
+// Whole token as an integer (optional sign, digits); values beyond int are
+// clamped, which keeps their meaning for the precision test.
+bool parseInt(const std::string& word, int& value)
+{
+    std::size_t i = (!word.empty() && (word[0] == '+' || word[0] == '-')) ? 1 : 0;
+    if (i == word.size()) return false;
+    for (std::size_t k = i; k < word.size(); ++k)
+        if (word[k] < '0' || word[k] > '9') return false;
+    const long long v = std::strtoll(word.c_str(), nullptr, 10);
+    value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+    return true;
+}
+
+enum class Answer { Ok, Rejected, EndOfInput };
+
+// Reads one word; a word that does not parse is dropped with the rest of its
+// line, so that the next prompt starts on fresh input.
+template <class T, class Parse>
+Answer readAnswer(std::istream& in, T& value, Parse parse)
+{
+    std::string word;
+    if (!(in >> word)) return Answer::EndOfInput;
+    if (parse(word, value)) return Answer::Ok;
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return Answer::Rejected;
+}
+
+bool parseStep(const std::string& word, float& value) { return parseFloat(word, value); }
+
+DialogueOutcome endOfInput(std::ostream& out)
+{
+    out << "\nVstup skoncil, program konci.\n";
+    return {false, kExitFailure};
+}
+
+bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f; }
+
+}  // namespace
+
+Arguments parseArguments(int argc, const char* const* argv)
+{
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            args.help = true;
+        } else if (word == "--no-preview") {
+            args.noPreview = true;
+        } else if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            args.error = "unknown option " + word;
+        } else {
+            args.positional.push_back(word);
+        }
+    }
+    if (args.error.empty() && args.positional.size() > 3) args.error = "too many arguments";
+    return args;
+}
+
+std::string usage()
+{
+    return "Usage: inertial [--no-preview] [FILE [STEP [PRECISION]]]\n"
+           "\n"
+           "Computes the centre of mass and the inertia tensor per unit mass of the closed\n"
+           "mesh in FILE (a VRML IndexedFaceSet) by sampling its volume on a grid, and\n"
+           "writes a copy moved to the centre of mass with the \"IT&BB\" WorldInfo node\n"
+           "appended (box.wrl gives box_NEW.wrl). Then shows the mesh in a preview window.\n"
+           "\n"
+           "  STEP       grid spacing; a negative value -N divides the longest extent\n"
+           "             of the mesh into N steps\n"
+           "  PRECISION  number of column directions, 1 to 3\n"
+           "\n"
+           "Whatever is missing is asked for on the console.\n"
+           "\n"
+           "  --no-preview  stop after saving, without a window (exit status 0)\n"
+           "  --help        this text\n";
+}
+
+DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& positional,
+                            std::istream& in, std::ostream& out)
+{
+    // 1. Precision: up to 3 is accepted.
+    if (positional.size() >= 3 && !parseInt(positional[2], state.precision))
+        state.precision = 9999;
+    while (state.precision > 3) {
+        out << "Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: " << std::flush;
+        const Answer answer = readAnswer(in, state.precision, parseInt);
+        if (answer == Answer::EndOfInput) return endOfInput(out);
+        if (answer == Answer::Rejected) state.precision = 9999;
+        out << '\n';
+    }
+
+    // 2. Step: up to 1000, not 0; negative means a number of divisions.
+    if (positional.size() >= 2 && !parseStep(positional[1], state.step)) state.step = 9999.0f;
+    while (!stepAcceptable(state.step)) {
+        out << "Zadejte infinetisimalni prirustek (dt,krok)\n"
+            << "nebo pocet dilku na kolik chcete teleso rozdelit\n"
+            << "Kladne cislo  = zadavate krok\n"
+            << "Zaporne cislo = zadavate na kolik dilku se teleso rozdeli\n"
+            << "Nebyl/Spatne zadan krok, zadejte znovu: " << std::flush;
+        const Answer answer = readAnswer(in, state.step, parseStep);
+        if (answer == Answer::EndOfInput) return endOfInput(out);
+        if (answer == Answer::Rejected) state.step = 9999.0f;
+        out << '\n';
+    }
+
+    // 3.-4. Input file: from the command line, else asked for until one opens.
+    bool askForFile = positional.empty();
+    std::string file;
+    if (askForFile) out << "Nebyl zadan vstupni soubor.\n";
+    else file = positional[0];
+    while (true) {
+        if (askForFile) {
+            out << "Zadejte vstupni soubor (k (K)=konec): " << std::flush;
+            if (!(in >> file)) return endOfInput(out);
+            if (file == "k" || file == "K") return {false, -1};
+        }
+        std::ifstream zdroj(file);
+        if (!zdroj) {
+            out << "Soubor " << file << " se nepodarilo otevrit.\n";
+            askForFile = true;
+            continue;
+        }
+        out << "Soubor " << file << " otevren.\n";
+        const ReadResult read = readMesh(state, zdroj, out);
+        if (read == ReadResult::MissingSection) return {false, 0};
+        if (read == ReadResult::Malformed) return {false, kExitFailure};
+        break;
+    }
+
+    // 5.-6. Compute and save; a failed computation saves nothing.
+    const bool computed = computeMassProperties(state, out);
+    if (computed && writeAnnotatedMesh(state, file, out)) out << "Soubor ulozen\n";
+    else out << "Soubor se nepodarilo ulozit\n";
+    out << std::flush;
+
+    // 7. The preview follows even when nothing was saved.
+    return {true, 0};
+}
+
+}  // namespace inertial

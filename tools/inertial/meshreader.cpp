@@ -1,0 +1,201 @@
+#include "tools/inertial/meshreader.h"
+
+#include <cmath>
+#include <istream>
+#include <iterator>
+#include <limits>
+#include <ostream>
+
+namespace inertial {
+
+namespace {
+
+std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+
+// Reads one vertex number of a face list: truncated toward zero, as a file
+// may write them with a fraction.
+bool readIndex(std::string_view token, long long& index)
+{
+    double value;
+    if (!parseNumber(token, value)) return false;
+    const double whole = std::trunc(value);
+    if (std::fabs(whole) > static_cast<double>(std::numeric_limits<int>::max())) {
+        index = std::numeric_limits<long long>::max();  // out of every list
+    } else {
+        index = static_cast<long long>(whole);
+    }
+    return true;
+}
+
+// Reads the face list whose "[" has just been read, up to its "]". A face ends
+// at -1 or at the end of the list; one of n >= 3 corners becomes the fan
+// (c0, c1, c2), (c0, c2, c3), ...; shorter faces are skipped.
+bool readFaceList(Tokenizer& tokens, std::size_t pointCount, std::vector<int>& triangles,
+                  std::string& error)
+{
+    std::vector<int> face;
+    auto closeFace = [&]() {
+        for (std::size_t k = 1; k + 1 < face.size(); ++k) {
+            triangles.push_back(face[0]);
+            triangles.push_back(face[k]);
+            triangles.push_back(face[k + 1]);
+        }
+        face.clear();
+    };
+    bool anyNumber = false;
+    std::string_view token;
+    while (true) {
+        if (!tokens.next(token)) {
+            error = "list not closed";
+            return false;
+        }
+        if (token == "]") break;
+        long long index;
+        if (!readIndex(token, index)) {
+            error = "bad number " + quoted(token);
+            return false;
+        }
+        anyNumber = true;
+        if (index == -1) {
+            closeFace();
+            continue;
+        }
+        if (index < 0 || static_cast<unsigned long long>(index) >= pointCount) {
+            error = "vertex " + std::string(token) + " out of range (" +
+                    std::to_string(pointCount) + " points)";
+            return false;
+        }
+        face.push_back(static_cast<int>(index));
+    }
+    closeFace();
+    if (!anyNumber) {
+        error = "empty list";
+        return false;
+    }
+    return true;
+}
+
+// Takes the "[" that opens a list.
+bool openList(Tokenizer& tokens, std::string& error)
+{
+    std::string_view token;
+    if (!tokens.next(token)) {
+        error = "list not closed";
+        return false;
+    }
+    if (token != "[") {
+        error = "\"[\" expected, found " + quoted(token);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
+{
+    std::string_view token;
+    while (true) {
+        if (!tokens.next(token)) {
+            error = "list not closed";
+            return false;
+        }
+        if (token == "]") break;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (axis > 0 && !tokens.next(token)) {
+                error = "list not closed";
+                return false;
+            }
+            if (token == "]") {
+                error = "incomplete point";
+                return false;
+            }
+            float value;
+            if (!parseFloat(token, value)) {
+                error = "bad number " + quoted(token);
+                return false;
+            }
+            coords.push_back(value);
+        }
+    }
+    if (coords.empty()) {
+        error = "empty list";
+        return false;
+    }
+    return true;
+}
+
+ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
+{
+    const std::string text{std::istreambuf_iterator<char>(zdroj), std::istreambuf_iterator<char>()};
+    Tokenizer tokens(text);
+    std::string_view s;  // current token
+    std::string error;
+
+    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
+    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
+    out << "\n";
+
+    if (!tokens.scanFor("Coordinate", s)) {
+        out << "Section Coordinate missing !!!\n";
+        return ReadResult::MissingSection;
+    }
+    out << "Section Coordinate\n";
+
+    if (!tokens.scanFor("point", s)) {
+        out << "Section Point missing !!!\n";
+        return ReadResult::MissingSection;
+    }
+    out << "  Section Point: ";
+    std::vector<float> points;
+    if (!openList(tokens, error)) {
+        out << error << " !!!\n";
+        return ReadResult::Malformed;
+    }
+    const std::size_t pointListStart = tokens.position();
+    if (!readPointList(tokens, points, error)) {
+        out << error << " !!!\n";
+        return ReadResult::Malformed;
+    }
+    s = "]";
+    const std::size_t pointCount = points.size() / 3;
+    for (std::size_t p = 0; p < pointCount; ++p) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = points[3 * p + axis];
+            if (value < boxMin[axis]) boxMin[axis] = value;
+            if (value > boxMax[axis]) boxMax[axis] = value;
+        }
+    }
+    out << pointCount << " points\n";
+
+    if (!tokens.scanFor("coordIndex", s)) {
+        out << "Section CoordIndex missing !!!\n";
+        return ReadResult::MissingSection;
+    }
+    out << "Section CoordIndex: ";
+    std::vector<int> corners;
+    if (!openList(tokens, error) || !readFaceList(tokens, pointCount, corners, error)) {
+        out << error << " !!!\n";
+        return ReadResult::Malformed;
+    }
+    out << corners.size() / 3 << " triangles\n";
+
+    state.boxMin = boxMin;
+    state.boxMax = boxMax;
+    state.pointListStart = pointListStart;
+    state.pointCount = pointCount;
+    state.triangleVertices.clear();
+    state.triangleVertices.reserve(3 * corners.size());
+    for (int corner : corners) {
+        for (int axis = 0; axis < 3; ++axis)
+            state.triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
+    }
+    for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
+        state.rawModel->addTriangle(&state.triangleVertices[i]);
+    state.rawModel->finalize();
+
+    out << "Soubor nacten.\n\n";
+    return ReadResult::Ok;
+}
+
+}  // namespace inertial

@@ -1,0 +1,35 @@
+// Reader of the tool's input mesh: the first "Coordinate" node's "point" list
+// and the first "coordIndex" list after it, found by a keyword scan over the
+// tokens of the file (everything else is skipped and left untouched).
+#ifndef VOIDRUN_TOOLS_INERTIAL_MESHREADER_H
+#define VOIDRUN_TOOLS_INERTIAL_MESHREADER_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/inertial/tokenizer.h"
+#include "tools/inertial/toolstate.h"
+
+namespace inertial {
+
+enum class ReadResult {
+    Ok,
+    MissingSection,  // a keyword was not found
+    Malformed,       // a list could not be read, or a face names a missing vertex
+};
+
+// Reads the mesh from zdroj and prints the report to out. On Ok the state holds
+// the bounding box of the points, pointListStart, pointCount, the triangles
+// (faces of n corners fanned into n - 2 triangles) and the finalised rawModel;
+// on failure a message is printed and the state is left as it was.
+ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);
+
+// Reads the numbers of a point list whose "[" has just been taken from tokens,
+// up to and including the closing "]": three floats per point into coords. On
+// failure returns false with a short description in error.
+bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error);
+
+}  // namespace inertial
+
+#endif

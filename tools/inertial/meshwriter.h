@@ -1,0 +1,32 @@
+// Writer of the annotated copy of the input mesh: the file's own text with the
+// point list moved to the centre of mass, followed by the "IT&BB" WorldInfo
+// node that the simulation reads back (inertia tensor per unit mass, bounding
+// box, bounding radius).
+#ifndef VOIDRUN_TOOLS_INERTIAL_MESHWRITER_H
+#define VOIDRUN_TOOLS_INERTIAL_MESHWRITER_H
+
+#include <iosfwd>
+#include <string>
+
+#include "tools/inertial/toolstate.h"
+
+namespace inertial {
+
+// Output name: "_NEW" before the first "." of the file name part (directories
+// are left alone); appended when the file name has no "." or starts with one.
+// "meshes.old/box.wrl" gives "meshes.old/box_NEW.wrl", "box" gives "box_NEW".
+std::string newFileName(const std::string& fileName);
+
+// The "IT&BB" node as text, twelve lines, each ended by a line break.
+std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
+                           float boundingRadius);
+
+// Writes newFileName(fileName) from the input file and the results in state
+// (which must hold mass properties). The file appears whole or not at all: it
+// is written under a temporary name beside it and renamed. Returns false, with
+// a message on out, when nothing could be written.
+bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out);
+
+}  // namespace inertial
+
+#endif

@@ -1,0 +1,164 @@
+#include "tools/inertial/preview.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include "tools/inertial/previewstate.h"
+
+namespace inertial {
+
+namespace {
+
+// GLUT callbacks carry no user data: the window's state lives here.
+const ToolState* g_tool = nullptr;  // not owned
+PreviewState g_view;
+
+void drawAxes(float x, float y, float z)
+{
+    glColor3f(0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    glVertex3f(x, y - 50.0f, z);
+    glVertex3f(x, y + 50.0f, z);
+    glVertex3f(x - 50.0f, y, z);
+    glVertex3f(x + 50.0f, y, z);
+    glVertex3f(x, y, z - 50.0f);
+    glVertex3f(x, y, z + 50.0f);
+    glEnd();
+}
+
+void drawMarker(float x, float y, float z)
+{
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_POINTS);
+    glVertex3f(x, y, z);
+    glEnd();
+    if (g_view.showAxes) drawAxes(x, y, z);
+}
+
+void display()
+{
+    const Vec3& centre = g_tool->centreOfMass;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -50.0f);
+    glTranslatef(0.0f, 0.0f, static_cast<float>(g_view.zoom));
+    glRotatef(static_cast<float>(g_view.rotX), 1.0f, 0.0f, 0.0f);
+    glRotatef(static_cast<float>(g_view.rotY), 0.0f, 1.0f, 0.0f);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glPushMatrix();
+    if (g_view.shiftToCentre) glTranslatef(-centre[0], -centre[1], -centre[2]);
+    if (g_view.showSphere) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glColor4f(0.9f, 0.9f, 0.9f, 0.1f);
+        if (g_tool->boundingRadius > 0.0f)
+            glutSolidSphere(g_tool->boundingRadius * 1.02, 1000, 1000);
+        glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    // The mesh as moved to its centre of mass, one triangle per 9 floats.
+    const std::vector<float>& corners = g_tool->triangleVertices;
+    glBegin(GL_TRIANGLES);
+    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) glVertex3fv(&corners[i]);
+    glEnd();
+    // The origin is the centre of mass of the drawn mesh; the centre marker
+    // sits where the centre of mass was in the input file's coordinates.
+    if (g_view.showOrigin) drawMarker(0.0f, 0.0f, 0.0f);
+    if (g_view.showCentre) drawMarker(centre[0], centre[1], centre[2]);
+    glPopMatrix();
+    glFlush();
+    glutSwapBuffers();
+}
+
+void reshape(int width, int height)
+{
+    if (height == 0) height = 1;  // a window folded to no height: keep the aspect finite
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 2000.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void keyboard(unsigned char key, int, int)
+{
+    switch (previewKey(g_view, key)) {
+    case PreviewAction::Quit:
+        glutLeaveMainLoop();
+        break;
+    case PreviewAction::PolygonPoint:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        glutPostRedisplay();
+        break;
+    case PreviewAction::PolygonLine:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glutPostRedisplay();
+        break;
+    case PreviewAction::PolygonFill:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glutPostRedisplay();
+        break;
+    case PreviewAction::Redraw:
+        glutPostRedisplay();
+        break;
+    case PreviewAction::FullScreen:
+        glutFullScreen();
+        break;
+    case PreviewAction::Resize:
+        glutReshapeWindow(500, 500);
+        break;
+    case PreviewAction::None:
+        break;
+    }
+}
+
+void mouse(int button, int state, int x, int y)
+{
+    const MouseButton which = button == GLUT_LEFT_BUTTON    ? MouseButton::Left
+                              : button == GLUT_RIGHT_BUTTON ? MouseButton::Right
+                                                            : MouseButton::Other;
+    previewMouse(g_view, which, state == GLUT_DOWN, x, y);
+    glutPostRedisplay();
+}
+
+void motion(int x, int y)
+{
+    if (previewMotion(g_view, x, y)) glutPostRedisplay();
+}
+
+void initGL()
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDisable(GL_CULL_FACE);
+    glPointSize(6.0f);
+    glEnable(GL_POINT_SMOOTH);
+    glLineWidth(1.0f);
+    glEnable(GL_LINE_SMOOTH);
+}
+
+}  // namespace
+
+void runPreview(const ToolState& state, const char* programName)
+{
+    g_tool = &state;
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(programName), nullptr};
+    glutInit(&argc, argv);
+    // Closing the window or a quit key ends the loop; the program then returns 0.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowSize(500, 500);
+    glutInitWindowPosition(10, 10);
+    glutCreateWindow("wiev");
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    initGL();
+    glutMainLoop();
+    g_tool = nullptr;
+}
+
+}  // namespace inertial

@@ -1,0 +1,53 @@
+// What the preview window shows and how keys and the mouse change it, apart
+// from the drawing itself (preview.cpp), so it can be exercised without a window.
+#ifndef VOIDRUN_TOOLS_INERTIAL_PREVIEWSTATE_H
+#define VOIDRUN_TOOLS_INERTIAL_PREVIEWSTATE_H
+
+namespace inertial {
+
+struct PreviewState {
+    // View: degrees about x and y, and a shift along the viewing axis (units).
+    int rotX = 0;
+    int rotY = 0;
+    int zoom = 0;
+    // Drag in progress: 0 none, 1 rotating (left button), 2 zooming (right button).
+    int dragMode = 0;
+    int pressX = 0;
+    int pressY = 0;
+    int pressZoomY = 0;
+    // View at the end of the last drag.
+    int baseRotX = 0;
+    int baseRotY = 0;
+    int baseZoom = 0;
+    bool showOrigin = true;
+    bool showAxes = false;
+    bool showCentre = false;
+    bool shiftToCentre = false;
+    bool showSphere = false;
+};
+
+enum class PreviewAction {
+    None,
+    Quit,
+    PolygonPoint,
+    PolygonLine,
+    PolygonFill,
+    Redraw,
+    FullScreen,
+    Resize,  // back to the initial 500 by 500
+};
+
+enum class MouseButton { Left, Right, Other };
+
+// Applies a key (capitals act as small letters) and says what the window must do.
+PreviewAction previewKey(PreviewState& view, unsigned char key);
+
+// Button press or release at (x, y). The window redraws after every call.
+void previewMouse(PreviewState& view, MouseButton button, bool down, int x, int y);
+
+// Pointer moved to (x, y) with a button held; true when the view changed.
+bool previewMotion(PreviewState& view, int x, int y);
+
+}  // namespace inertial
+
+#endif

@@ -1,0 +1,285 @@
+#include "tools/inertial/sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+namespace inertial {
+
+namespace {
+
+// Upper bound of every ray segment: in effect none.
+constexpr float kNoUpperBound = 3.4e38f;
+
+// Sums of one pass. A fine grid adds millions of samples into each sum, far
+// beyond what a float accumulates without losing the small terms.
+using Sum = double;
+
+struct PassSums {
+    Sum first[3] = {};      // sum of the sample coordinates
+    Sum second[3][3] = {};  // inertia sums: squares on the diagonal, -products off it
+    long long samples = 0;
+};
+
+// Coordinate of grid node k on an axis whose first node is at lo.
+float gridCoordinate(float lo, long long k, float step)
+{
+    return static_cast<float>(lo + static_cast<double>(k) * step);
+}
+
+// Widens the box so that the grid starts half a step outside the body less a
+// 333rd of a step, and ends one and a half steps plus a 333rd beyond it: no
+// node falls exactly on an axis-aligned face of the body.
+void widenBox(ToolState& state)
+{
+    const float step = state.step;
+    for (int i = 0; i < 3; ++i) {
+        state.boxMax[i] = state.boxMax[i] + step + step / 2 + step / 333;
+        state.boxMin[i] = state.boxMin[i] - step + step / 2 + step / 333;
+    }
+}
+
+long long wholePart(float value)
+{
+    if (!(std::fabs(value) < 9.0e18f)) return 0;
+    return static_cast<long long>(value);
+}
+
+// The walk shared by both kinds of pass. For every grid column (u, v) along c
+// the ray is cast from the bottom of the box; each hit toggles inside/outside
+// and is snapped to the nearest grid node, and the walk goes on a thousandth
+// of a step past the hit. Entry k and exit k of a column bound a span of
+// nodes inside the body, both ends counted: visit(u, v, entry, exit) receives
+// the grid indices of each span. A column with an odd number of crossings
+// drops its unmatched last one.
+template <class Visit>
+void walkColumns(const ToolState& state, CollisionModel3D& model, int a, int b, int c,
+                 std::ostream& out, Visit visit)
+{
+    const float step = state.step;
+    const Vec3& lo = state.boxMin;
+    const Vec3& hi = state.boxMax;
+    out << "Vypocet skonci po " << wholePart((hi[a] - lo[a]) / step) << " \"*\" :\n";
+
+    float direction[3] = {0.0f, 0.0f, 0.0f};
+    direction[c] = 1.0f;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<long long> entries, exits;
+    long long stars = 0;
+    for (long long i = 0;; ++i) {
+        const float u = gridCoordinate(lo[a], i, step);
+        if (u > hi[a]) break;
+        out << '*';
+        if (++stars % 100 == 0) out << ' ' << stars << '\n';
+        origin[a] = u;
+        for (long long j = 0;; ++j) {
+            const float v = gridCoordinate(lo[b], j, step);
+            if (v > hi[b]) break;
+            origin[b] = v;
+            entries.clear();
+            exits.clear();
+            bool inside = false;
+            float s = lo[c];
+            while (s <= hi[c]) {
+                origin[c] = s;
+                if (!model.rayQuery(origin, direction, true, 0.0f, kNoUpperBound)) break;
+                float point[3];
+                model.collisionPoint(point);
+                inside = !inside;
+                const auto node =
+                    static_cast<long long>(roundTo((point[c] - lo[c]) / step, 0));
+                (inside ? entries : exits).push_back(node);
+                // Past the hit by a thousandth of a step; never less than one
+                // float, so the walk advances even far from the origin.
+                s = std::max(point[c] + step / 1000,
+                              std::nextafter(point[c], std::numeric_limits<float>::infinity()));
+            }
+            const std::size_t spans = std::min(entries.size(), exits.size());
+            for (std::size_t k = 0; k < spans; ++k) visit(u, v, entries[k], exits[k]);
+        }
+    }
+    out << '\n';
+}
+
+void printTensor(const Matrix3& m, std::ostream& out)
+{
+    for (const Vec3& row : m) {
+        for (float entry : row) out << std::setw(10) << entry;
+        out << '\n';
+    }
+}
+
+void reportNoSamples(std::ostream& out)
+{
+    out << "Uvnitr telesa nelezi zadny bod mrizky, vysledek nelze spocitat.\n";
+}
+
+struct Pass {
+    int a, b, c;
+};
+
+// Column directions by precision, in the order they run.
+std::vector<Pass> passesFor(int precision)
+{
+    if (precision >= 3) return {{1, 2, 0}, {0, 2, 1}, {0, 1, 2}};
+    if (precision == 2) return {{0, 2, 1}, {0, 1, 2}};
+    return {{0, 1, 2}};
+}
+
+}  // namespace
+
+float roundTo(double value, int decimals)
+{
+    for (int i = 0; i < decimals; ++i) value *= 10;
+    value = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
+    for (int i = 0; i < decimals; ++i) value /= 10;
+    return static_cast<float>(value);
+}
+
+std::optional<Vec3> computeCentreOfMass(ToolState& state, int a, int b, int c, std::ostream& out)
+{
+    PassSums sums;
+    const float lo = state.boxMin[c];
+    const float step = state.step;
+    walkColumns(state, *state.rawModel, a, b, c, out,
+                [&](float u, float v, long long entry, long long exit) {
+                    const auto len = static_cast<Sum>(exit - entry + 1);
+                    const Sum e = gridCoordinate(lo, entry, step);
+                    const Sum x = gridCoordinate(lo, exit, step);
+                    sums.samples += exit - entry + 1;
+                    sums.first[a] += len * u;
+                    sums.first[b] += len * v;
+                    // Arithmetic series: len nodes evenly spaced from e to x.
+                    sums.first[c] += (e + x) * (len / 2);
+                });
+    if (sums.samples == 0) {
+        reportNoSamples(out);
+        return std::nullopt;
+    }
+    Vec3 centre;
+    for (int i = 0; i < 3; ++i) centre[i] = static_cast<float>(sums.first[i] / sums.samples);
+    out << "Teziste x:" << centre[0] << " y:" << centre[1] << " z:" << centre[2] << "\n\n";
+    return centre;
+}
+
+std::optional<Matrix3> computeInertiaTensor(ToolState& state, int a, int b, int c,
+                                            std::ostream& out)
+{
+    PassSums sums;
+    Sum(&I)[3][3] = sums.second;
+    const float lo = state.boxMin[c];
+    const float step = state.step;
+    walkColumns(state, *state.centredModel, a, b, c, out,
+                [&](float uf, float vf, long long entry, long long exit) {
+                    const Sum u = uf, v = vf;
+                    const auto len = static_cast<Sum>(exit - entry + 1);
+                    const Sum e = gridCoordinate(lo, entry, step);
+                    const Sum x = gridCoordinate(lo, exit, step);
+                    sums.samples += exit - entry + 1;
+                    // Products: u and v are constant over the column, and the
+                    // c coordinates sum as an arithmetic series.
+                    I[a][b] -= u * v * len;
+                    I[a][c] -= (u * e + u * x) * (len / 2);
+                    I[b][c] -= (v * e + v * x) * (len / 2);
+                    I[c][c] += (u * u + v * v) * len;
+                    // Squares of the c coordinate: node by node.
+                    for (long long k = entry; k <= exit; ++k) {
+                        const Sum s = gridCoordinate(lo, k, step);
+                        I[a][a] += v * v + s * s;
+                        I[b][b] += u * u + s * s;
+                    }
+                });
+    if (sums.samples == 0) {
+        reportNoSamples(out);
+        return std::nullopt;
+    }
+    I[b][a] = I[a][b];
+    I[c][a] = I[a][c];
+    I[c][b] = I[b][c];
+    Matrix3 tensor;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) tensor[r][k] = static_cast<float>(I[r][k] / sums.samples);
+    out << "Moment setrvacnosti:\n";
+    printTensor(tensor, out);
+    out << '\n';
+    return tensor;
+}
+
+bool computeMassProperties(ToolState& state, std::ostream& out)
+{
+    // 1. A negative step is a number of divisions of the longest extent.
+    if (state.step < 0) {
+        float longest = 0.0f;
+        for (int i = 0; i < 3; ++i) longest = std::max(longest, state.boxMax[i] - state.boxMin[i]);
+        state.step = longest / -state.step;
+    }
+    if (!(state.step > 0.0f) || !std::isfinite(state.step)) {
+        out << "Krok vysel " << state.step << ", vypocet nelze provest.\n";
+        return false;
+    }
+
+    // 2.-3. Sampling box and header.
+    widenBox(state);
+    out << "krok: " << state.step << '\n';
+    out << "presnost: " << state.precision << "\n\n";
+    out << "Vypocet teziste: \n\n";
+
+    // 4.-5. Centre of mass: mean of the passes.
+    const std::vector<Pass> passes = passesFor(state.precision);
+    Vec3 centre = {0.0f, 0.0f, 0.0f};
+    for (const Pass& p : passes) {
+        const std::optional<Vec3> r = computeCentreOfMass(state, p.a, p.b, p.c, out);
+        if (!r) return false;
+        for (int i = 0; i < 3; ++i) centre[i] += (*r)[i];
+    }
+    for (float& x : centre) x /= static_cast<float>(passes.size());
+    out << "\nVysledne teziste x:" << centre[0] << " y:" << centre[1] << " z:" << centre[2]
+        << "\n\n";
+
+    // 6.-8. Move the mesh to its centre of mass: box, radius, centred model.
+    state.boxMax = {-9999.0f, -9999.0f, -9999.0f};
+    state.boxMin = {9999.0f, 9999.0f, 9999.0f};
+    float radius = -1.0f;
+    std::vector<float>& corners = state.triangleVertices;
+    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) {
+        float squares = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            float& x = corners[i + k];
+            x -= centre[k];
+            state.boxMin[k] = std::min(state.boxMin[k], x);
+            state.boxMax[k] = std::max(state.boxMax[k], x);
+            squares += x * x;
+        }
+        radius = std::max(radius, std::sqrt(squares));
+    }
+    widenBox(state);
+    for (std::size_t i = 0; i + 9 <= corners.size(); i += 9)
+        state.centredModel->addTriangle(&corners[i]);
+    state.centredModel->finalize();
+
+    // 9.-11. Inertia tensor about the centre of mass: mean of the passes.
+    out << "Vypocet momentu setrvacnosti: \n\n";
+    Matrix3 tensor = {};
+    for (const Pass& p : passes) {
+        const std::optional<Matrix3> r = computeInertiaTensor(state, p.a, p.b, p.c, out);
+        if (!r) return false;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) tensor[i][k] += (*r)[i][k];
+    }
+    for (Vec3& row : tensor)
+        for (float& x : row) x /= static_cast<float>(passes.size());
+    out << "Vysledny moment setrvacnosti:\n";
+    printTensor(tensor, out);
+    out << '\n';
+
+    state.centreOfMass = centre;
+    state.inertiaTensor = tensor;
+    state.boundingRadius = radius;
+    state.hasMassProperties = true;
+    return true;
+}
+
+}  // namespace inertial

@@ -1,0 +1,78 @@
+#include "tools/inertial/tokenizer.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace inertial {
+
+namespace {
+
+bool isBlank(char ch)
+{
+    return ch == ',' || std::isspace(static_cast<unsigned char>(ch)) != 0;
+}
+
+bool isBracket(char ch) { return ch == '[' || ch == ']'; }
+
+}  // namespace
+
+bool Tokenizer::next(std::string_view& token)
+{
+    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    const std::size_t begin = pos_;
+    if (isBracket(text_[pos_])) {
+        ++pos_;
+    } else {
+        while (pos_ < text_.size() && !isBlank(text_[pos_]) && !isBracket(text_[pos_])) ++pos_;
+    }
+    token = text_.substr(begin, pos_ - begin);
+    return true;
+}
+
+bool Tokenizer::scanFor(std::string_view word, std::string_view& current)
+{
+    while (current != word) {
+        if (!next(current)) return false;
+    }
+    return true;
+}
+
+bool parseNumber(std::string_view token, double& value)
+{
+    std::size_t i = 0;
+    auto digits = [&]() {
+        const std::size_t from = i;
+        while (i < token.size() && std::isdigit(static_cast<unsigned char>(token[i]))) ++i;
+        return i - from;
+    };
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    if (i != token.size()) return false;
+    const std::string copy(token);
+    value = std::strtod(copy.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+bool parseFloat(std::string_view token, float& value)
+{
+    double d;
+    if (!parseNumber(token, d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    value = static_cast<float>(d);
+    return true;
+}
+
+}  // namespace inertial

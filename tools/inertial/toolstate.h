@@ -1,0 +1,58 @@
+// State of one run of the mass-property tool, shared by its reader, sampling,
+// writer, dialogue and preview. The program keeps one instance for its whole
+// life; tests make their own.
+#ifndef VOIDRUN_TOOLS_INERTIAL_TOOLSTATE_H
+#define VOIDRUN_TOOLS_INERTIAL_TOOLSTATE_H
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "tools/inertial/collisionmodel.h"
+
+namespace inertial {
+
+using Vec3 = std::array<float, 3>;
+using Matrix3 = std::array<Vec3, 3>;
+
+struct ToolState {
+    ToolState() : rawModel(newCollisionModel3D()), centredModel(newCollisionModel3D()) {}
+
+    // Settings. step: grid spacing in mesh units; a negative value -N asks for
+    // N divisions of the longest extent of the mesh. precision: number of
+    // column directions (1 to 3; below 1 acts as 1). 9999 means "not given".
+    float step = 9999.0f;
+    int precision = 9999;
+
+    // Sampling box (mesh units). Set by the reader to the bounds of the points
+    // read, widened by the sampling margins, then replaced by the bounds of the
+    // mesh moved to its centre of mass.
+    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
+    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
+
+    // Byte offset in the input file just after the "[" that opens the point list.
+    std::size_t pointListStart = 0;
+    std::size_t pointCount = 0;
+
+    // 9 floats per triangle (x, y, z of three corners), faces in file order.
+    // In input coordinates after the read; moved by -centreOfMass by the sampling.
+    std::vector<float> triangleVertices;
+
+    // The mesh as read, and the mesh moved to its centre of mass. Owned here.
+    std::unique_ptr<CollisionModel3D> rawModel;
+    std::unique_ptr<CollisionModel3D> centredModel;
+
+    // Results, valid when hasMassProperties. centreOfMass is in input
+    // coordinates; inertiaTensor is per unit mass, about the centre of mass, in
+    // the mesh axes; boundingRadius is the largest distance of a triangle
+    // corner from the centre of mass (-1 before the computation).
+    bool hasMassProperties = false;
+    Vec3 centreOfMass = {0.0f, 0.0f, 0.0f};
+    Matrix3 inertiaTensor = {};
+    float boundingRadius = -1.0f;
+};
+
+}  // namespace inertial
+
+#endif
