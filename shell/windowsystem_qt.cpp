@@ -16,6 +16,10 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace windowsystem {
 
@@ -34,6 +38,18 @@ namespace {
 const int WIDTH = 640;
 const int HEIGHT = 480;
 
+// Qt wants a private runtime directory and complains on stderr when the session has none
+// (as under xvfb-run); give it the one it would pick itself.
+void ensureRuntimeDir()
+{
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    struct stat info;
+    if (stat(dir.c_str(), &info) == 0 && info.st_uid == getuid() && (info.st_mode & 077) == 0)
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
+}
+
 class QtBackend : public Backend
 {
 public:
@@ -47,6 +63,7 @@ public:
                          std::getenv("DISPLAY") ? "unreachable" : "not set");
             return nullptr;
         }
+        ensureRuntimeDir();
         QWidget* top = SoQt::init(argc, argv, appName, className);
         if (!top) return nullptr;
         window.widget = top;
