@@ -1,4 +1,5 @@
 // gauntlet: fly a fighter through a tunnel of cube pieces and shoot the drifting obstacles.
+#include "apps/gauntlet/game.h"
 #include "apps/gauntlet/view.h"
 #include "shell/app.h"
 
@@ -29,17 +30,11 @@ const char* const HELP_TEXT =
     "Pozice kamery (cileni)\t\tTab\n"
     "\n";
 
-void buildContent() {}
-
-void frameSteps()
-{
-    gauntlet::updateCamera();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const app::Program program{HELP_TEXT, 0.0, buildContent, gauntlet::viewKeys, frameSteps};
+    const app::Program program{HELP_TEXT, 0.0, gauntlet::buildContent, gauntlet::viewKeys,
+                                gauntlet::frameSteps};
     return app::run(argc, argv, program);
 }

@@ -1,0 +1,130 @@
+#include "apps/gauntlet/game.h"
+
+#include "apps/gauntlet/steering.h"
+#include "apps/gauntlet/tunnel.h"
+#include "apps/gauntlet/view.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+#include "shell/app.h"
+#include "shell/keyboardstate.h"
+#include "shell/mousebuttonstate.h"
+#include "shell/objectlight.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace gauntlet {
+
+const char* const TUNNEL_FILE = "data/tunel.txt";
+
+namespace {
+
+const float PI = 3.1415927f;
+const float QUARTER_TURN = 1.5707964f;
+const int BOTH_SHAPES = DISPLAY_SHAPE | COLLISION_SHAPE;
+
+const float MISSILE_SPEED = 50;     // units per second over the launching craft's velocity
+const float MISSILE_DROP = 2;       // units below the craft, along its up direction
+const float MISSILE_SCALE = 0.02f;
+
+int fireLatch = 0;  // shared by F and mouse button 1
+
+}  // namespace
+
+SceneGraphObject* createFighter(SGOManager& manager, ObjectLight* light)
+{
+    auto* fighter = new SceneGraphObject;
+    fighter->setBoundsTest(1);
+    fighter->setKind(KIND_FIGHTER);
+    fighter->setId(app::takeObjectId());
+    fighter->setRadius(20);  // until the mesh's annotation gives the real one
+    fighter->setPosition(0, 0, 0);
+    fighter->setVelocity(0, 0, 0);
+    const SbVec3f scale = SbVec3f(1, 1, 1) * 0.01f * 3;
+    fighter->setScale(scale[0], scale[1], scale[2]);
+    fighter->setMass(100);
+    fighter->loadMesh("Bomber.wrl", BOTH_SHAPES, true);
+    if (light) fighter->addLight(light);
+    fighter->rotate(SbVec3f(0, 1, 0), -QUARTER_TURN);
+    fighter->rotate(SbVec3f(0, 0, 1), QUARTER_TURN);
+    manager.addObject(fighter);
+    manager.setFighter(fighter);
+    return fighter;
+}
+
+SceneGraphObject* createCameraBody(SGOManager& manager)
+{
+    auto* body = new SceneGraphObject;
+    body->setBoundsTest(1);
+    body->setContactTest(2);
+    body->setKind(KIND_CAMERA);
+    body->setId(app::takeObjectId());
+    body->setScale(1, 1, 1);
+    body->setMass(100);
+    body->loadMesh("Camera.wrl", COLLISION_SHAPE, true);
+    body->setPosition(0, 10, 20);
+    body->setOrientation(SbVec3f(0, 1, 0), PI);
+    manager.addObject(body);
+    manager.setCameraBody(body);
+    return body;
+}
+
+void buildGame(SGOManager& manager, ObjectLight* fighterLight, const std::string& tunnelFile)
+{
+    loadTunnel(tunnelFile, manager);
+    createFighter(manager, fighterLight);
+    createCameraBody(manager);
+    manager.controlFighter();
+    view.distanceSetting = 16;
+    view.heightSetting = 1;
+}
+
+SceneGraphObject* launchMissile(SGOManager& manager, const SceneGraphObject& craft,
+                                std::ostream& out)
+{
+    out << "Start missile" << std::endl;
+    auto* missile = new SceneGraphObject;
+    missile->setBoundsTest(1);
+    missile->setKind(KIND_MISSILE);
+    missile->setId(app::takeObjectId());
+    out << "ID: " << app::nextObjectId << std::endl;
+    missile->setPosition(craft.getPosition() - MISSILE_DROP * craft.upVec());
+    missile->setOrientation(craft.getOrientation());
+    missile->rotate(craft.leftVec(), QUARTER_TURN);
+    missile->setVelocity(craft.getVelocity() + MISSILE_SPEED * craft.dirVec());
+    missile->setScale(MISSILE_SCALE, MISSILE_SCALE, MISSILE_SCALE);
+    missile->setMass(10);
+    missile->loadMesh("Missile.wrl", BOTH_SHAPES, true);
+    manager.addObject(missile);
+    return missile;
+}
+
+SceneGraphObject* fireOnRequest(bool held, int& latch, SGOManager& manager, std::ostream& out)
+{
+    if (!app::latchedPress(held, latch)) return nullptr;
+    // In the frame in which a missile has just destroyed the fighter there may be no craft left
+    // to fire from; the end-of-game test follows later in the same frame.
+    const SceneGraphObject* craft = manager.getControlled();
+    if (!craft) return nullptr;
+    return launchMissile(manager, *craft, out);
+}
+
+void buildContent()
+{
+    buildGame(*app::manager, app::objectLight, TUNNEL_FILE);
+}
+
+void frameSteps()
+{
+    const bool fire = app::mouseState->isDown(BUTTON_1) || app::keyboardState->isDown(KEY_F);
+    fireOnRequest(fire, fireLatch, *app::manager, std::cout);
+    steeringStep();
+    if (app::manager->isFighterDestroyed()) {
+        windowsystem::messageBox(app::mainWindow, "Fighter znicen raketou", "Konec");
+        std::cout.flush();
+        std::exit(0);  // at once: no teardown
+    }
+    updateCamera();
+}
+
+}  // namespace gauntlet
