@@ -155,6 +155,7 @@ std::optional<Vec3> computeCentreOfMass(ToolState& state, int a, int b, int c, s
                     // Arithmetic series: len nodes evenly spaced from e to x.
                     sums.first[c] += (e + x) * (len / 2);
                 });
+    state.lastPassSamples = sums.samples;
     if (sums.samples == 0) {
         reportNoSamples(out);
         return std::nullopt;
@@ -192,6 +193,7 @@ std::optional<Matrix3> computeInertiaTensor(ToolState& state, int a, int b, int 
                         I[b][b] += u * u + s * s;
                     }
                 });
+    state.lastPassSamples = sums.samples;
     if (sums.samples == 0) {
         reportNoSamples(out);
         return std::nullopt;

@@ -51,6 +51,9 @@ struct ToolState {
     Vec3 centreOfMass = {0.0f, 0.0f, 0.0f};
     Matrix3 inertiaTensor = {};
     float boundingRadius = -1.0f;
+
+    // Number of grid nodes found inside the body by the last sampling pass.
+    long long lastPassSamples = 0;
 };
 
 }  // namespace inertial

@@ -1,0 +1,196 @@
+#include "tools/inertial/dialogue.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "tests/inertial/tempdir.h"
+#include "tests/inertial/testmeshes.h"
+
+namespace inertial {
+namespace {
+
+using testing::TempDir;
+
+const char* const kPrecisionPrompt = "Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: ";
+const char* const kStepExplanation =
+    "Zadejte infinetisimalni prirustek (dt,krok)\n"
+    "nebo pocet dilku na kolik chcete teleso rozdelit\n"
+    "Kladne cislo  = zadavate krok\n"
+    "Zaporne cislo = zadavate na kolik dilku se teleso rozdeli\n"
+    "Nebyl/Spatne zadan krok, zadejte znovu: ";
+const char* const kFilePrompt = "Zadejte vstupni soubor (k (K)=konec): ";
+
+// Runs the dialogue in a scratch directory that holds box.wrl.
+class Dialogue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+        dir_.write("box.wrl", testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1})));
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
+
+    DialogueOutcome run(const std::vector<std::string>& args, const std::string& input)
+    {
+        std::istringstream in(input);
+        std::ostringstream out;
+        const DialogueOutcome outcome = runDialogue(state_, args, in, out);
+        output_ = out.str();
+        return outcome;
+    }
+
+    TempDir dir_;
+    ToolState state_;
+    std::string output_;
+    char previous_[4096] = {};
+};
+
+TEST_F(Dialogue, AsksForPrecisionThenStepThenFile)
+{
+    const DialogueOutcome outcome = run({}, "1\n0.5\nbox.wrl\n");
+    EXPECT_TRUE(outcome.openPreview);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    const std::string expectedStart = std::string(kPrecisionPrompt) + "\n" + kStepExplanation +
+                                      "\n"
+                                      "Nebyl zadan vstupni soubor.\n" +
+                                      kFilePrompt +
+                                      "Soubor box.wrl otevren.\n"
+                                      "\n"
+                                      "Section Coordinate\n";
+    EXPECT_EQ(output_.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_NE(output_.find("krok: 0.5\npresnost: 1\n"), std::string::npos);
+    EXPECT_EQ(output_.substr(output_.size() - 14), "Soubor ulozen\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+}
+
+TEST_F(Dialogue, CommandLineSettingsAskNothing)
+{
+    const DialogueOutcome outcome = run({"box.wrl", "0.5", "2"}, "");
+    EXPECT_TRUE(outcome.openPreview);
+    EXPECT_EQ(output_.rfind("Soubor box.wrl otevren.\n", 0), 0u) << output_;
+    EXPECT_NE(output_.find("krok: 0.5\npresnost: 2\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+}
+
+TEST_F(Dialogue, UnacceptableAnswersAreAskedAgain)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::string expectedStart;
+        std::string settings;
+    } cases[] = {
+        {"precision above 3", {"box.wrl", "0.5", "5"}, "3\n",
+         std::string(kPrecisionPrompt) + "\n", "krok: 0.5\npresnost: 3\n"},
+        {"precision 0 is taken", {"box.wrl", "0.5", "0"}, "", "Soubor box.wrl",
+         "presnost: 0\n"},
+        {"precision not a number", {"box.wrl", "0.5"}, "two words\n2.5\n2\n",
+         std::string(kPrecisionPrompt) + "\n" + kPrecisionPrompt + "\n" + kPrecisionPrompt +
+             "\n",
+         "presnost: 2\n"},
+        {"step above 1000, explained again each time", {"box.wrl", "1500", "1"}, "2000\n0.5\n",
+         std::string(kStepExplanation) + "\n" + kStepExplanation + "\n", "krok: 0.5\n"},
+        {"step 0", {"box.wrl", "0", "1"}, "0\n-10\n",
+         std::string(kStepExplanation) + "\n" + kStepExplanation + "\n", "krok: 0.2\n"},
+        {"step not a number", {"box.wrl", "abc", "1"}, "1e99\nnan\n0.25\n",
+         std::string(kStepExplanation) + "\n" + kStepExplanation + "\n" + kStepExplanation +
+             "\n",
+         "krok: 0.25\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = ToolState();
+        const DialogueOutcome outcome = run(c.args, c.input);
+        EXPECT_TRUE(outcome.openPreview);
+        EXPECT_EQ(output_.substr(0, c.expectedStart.size()), c.expectedStart) << output_;
+        EXPECT_NE(output_.find(c.settings), std::string::npos) << output_;
+    }
+}
+
+TEST_F(Dialogue, EndOfInputAtAPromptEndsTheTool)
+{
+    const std::vector<std::vector<std::string>> argsByPrompt = {
+        {}, {"box.wrl", "", "1"}, {}};
+    const std::string inputByPrompt[] = {"", "", "1\n0.5\n"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        state_ = ToolState();
+        const DialogueOutcome outcome = run(argsByPrompt[i], inputByPrompt[i]);
+        EXPECT_FALSE(outcome.openPreview);
+        EXPECT_EQ(outcome.exitStatus, kExitFailure);
+        EXPECT_EQ(output_.substr(output_.size() - 31), "\nVstup skoncil, program konci.\n");
+    }
+}
+
+TEST_F(Dialogue, FileThatDoesNotOpenIsAskedForAgainAndKQuits)
+{
+    for (const char* quit : {"k", "K"}) {
+        state_ = ToolState();
+        const DialogueOutcome outcome = run({"missing.wrl", "0.5", "1"}, std::string(quit) + "\n");
+        EXPECT_FALSE(outcome.openPreview);
+        EXPECT_EQ(outcome.exitStatus, -1);
+        EXPECT_EQ(output_, std::string("Soubor missing.wrl se nepodarilo otevrit.\n") + kFilePrompt);
+    }
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl"}));
+
+    state_ = ToolState();
+    EXPECT_TRUE(run({"missing.wrl", "0.5", "1"}, "other.wrl box.wrl\n").openPreview);
+    EXPECT_EQ(output_.rfind(std::string("Soubor missing.wrl se nepodarilo otevrit.\n") +
+                                kFilePrompt + "Soubor other.wrl se nepodarilo otevrit.\n" +
+                                kFilePrompt + "Soubor box.wrl otevren.\n",
+                            0),
+              0u)
+        << output_;
+}
+
+TEST_F(Dialogue, UnreadableMeshEndsTheTool)
+{
+    dir_.write("nosection.wrl", "Coordinate3 { point [ 0 0 0 ] }");
+    dir_.write("broken.wrl", "Coordinate { point [ 0 0 0, 1 x 0 ] }");
+    DialogueOutcome outcome = run({"nosection.wrl", "0.5", "1"}, "");
+    EXPECT_FALSE(outcome.openPreview);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    state_ = ToolState();
+    outcome = run({"broken.wrl", "0.5", "1"}, "");
+    EXPECT_FALSE(outcome.openPreview);
+    EXPECT_EQ(outcome.exitStatus, kExitFailure);
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl", "nosection.wrl", "broken.wrl"}));
+}
+
+TEST_F(Dialogue, NothingIsSavedWithoutSamples)
+{
+    const DialogueOutcome outcome = run({"box.wrl", "50", "1"}, "");
+    EXPECT_TRUE(outcome.openPreview);
+    EXPECT_NE(output_.find("Uvnitr telesa nelezi zadny bod mrizky"), std::string::npos);
+    EXPECT_EQ(output_.substr(output_.size() - 28), "Soubor se nepodarilo ulozit\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+}
+
+TEST(Arguments, OptionsAndPositionals)
+{
+    const char* plain[] = {"inertial", "box.wrl", "-20", "3"};
+    Arguments a = parseArguments(4, plain);
+    EXPECT_EQ(a.positional, (std::vector<std::string>{"box.wrl", "-20", "3"}));
+    EXPECT_FALSE(a.noPreview);
+    EXPECT_TRUE(a.error.empty());
+
+    const char* batch[] = {"inertial", "--no-preview", "box.wrl", "0.5", "1"};
+    a = parseArguments(5, batch);
+    EXPECT_TRUE(a.noPreview);
+    EXPECT_EQ(a.positional.size(), 3u);
+
+    const char* help[] = {"inertial", "--help"};
+    EXPECT_TRUE(parseArguments(2, help).help);
+
+    const char* unknown[] = {"inertial", "--fast"};
+    EXPECT_EQ(parseArguments(2, unknown).error, "unknown option --fast");
+    const char* many[] = {"inertial", "a", "1", "1", "extra"};
+    EXPECT_EQ(parseArguments(5, many).error, "too many arguments");
+}
+
+}  // namespace
+}  // namespace inertial

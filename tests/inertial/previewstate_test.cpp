@@ -1,0 +1,72 @@
+#include "tools/inertial/previewstate.h"
+
+#include <gtest/gtest.h>
+
+namespace inertial {
+namespace {
+
+TEST(PreviewState, KeysActAlikeInBothCases)
+{
+    const struct {
+        unsigned char key;
+        PreviewAction action;
+    } cases[] = {
+        {27, PreviewAction::Quit},          {'q', PreviewAction::Quit},
+        {'X', PreviewAction::Quit},         {'1', PreviewAction::PolygonPoint},
+        {'2', PreviewAction::PolygonLine},  {'3', PreviewAction::PolygonFill},
+        {'F', PreviewAction::FullScreen},   {'w', PreviewAction::Resize},
+        {'z', PreviewAction::None},         {'4', PreviewAction::None},
+    };
+    for (const auto& c : cases) {
+        PreviewState view;
+        EXPECT_EQ(previewKey(view, c.key), c.action) << c.key;
+    }
+}
+
+TEST(PreviewState, ToggleKeys)
+{
+    PreviewState view;
+    EXPECT_TRUE(view.showOrigin);
+    EXPECT_EQ(previewKey(view, 'a'), PreviewAction::Redraw);
+    EXPECT_EQ(previewKey(view, 'K'), PreviewAction::Redraw);
+    EXPECT_EQ(previewKey(view, 'n'), PreviewAction::Redraw);
+    EXPECT_EQ(previewKey(view, 'O'), PreviewAction::Redraw);
+    EXPECT_EQ(previewKey(view, 's'), PreviewAction::Redraw);
+    EXPECT_TRUE(view.showAxes);
+    EXPECT_TRUE(view.showSphere);
+    EXPECT_FALSE(view.showOrigin);
+    EXPECT_TRUE(view.showCentre);
+    EXPECT_TRUE(view.shiftToCentre);
+    previewKey(view, 'A');
+    EXPECT_FALSE(view.showAxes);
+}
+
+TEST(PreviewState, DragsTurnAndZoomFromWhereTheLastDragEnded)
+{
+    PreviewState view;
+    previewMouse(view, MouseButton::Left, true, 100, 100);
+    EXPECT_TRUE(previewMotion(view, 130, 90));
+    EXPECT_EQ(view.rotY, 30);
+    EXPECT_EQ(view.rotX, -10);
+    previewMouse(view, MouseButton::Left, false, 130, 90);
+    EXPECT_FALSE(previewMotion(view, 0, 0));  // no button held
+    previewMouse(view, MouseButton::Left, true, 0, 0);
+    previewMotion(view, 5, 5);
+    EXPECT_EQ(view.rotY, 35);
+    EXPECT_EQ(view.rotX, -5);
+    previewMouse(view, MouseButton::Left, false, 5, 5);
+
+    previewMouse(view, MouseButton::Right, true, 50, 200);
+    previewMotion(view, 60, 240);  // downward: closer
+    EXPECT_EQ(view.zoom, 40);
+    previewMouse(view, MouseButton::Right, false, 60, 240);
+    previewMouse(view, MouseButton::Right, true, 0, 10);
+    previewMotion(view, 0, 0);
+    EXPECT_EQ(view.zoom, 30);
+    EXPECT_EQ(view.rotY, 35);  // zooming leaves the turn alone
+    previewMouse(view, MouseButton::Other, true, 0, 0);
+    EXPECT_EQ(view.dragMode, 2);
+}
+
+}  // namespace
+}  // namespace inertial
