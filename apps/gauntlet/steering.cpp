@@ -27,19 +27,16 @@ void rotationAutopilot(SceneGraphObject& body, float w0)
 
 SteeringKeys readSteeringKeys(KeyboardState& keys)
 {
+    const struct { bool SteeringKeys::*held; int index; } table[] = {
+        {&SteeringKeys::space, KEY_SPACE}, {&SteeringKeys::w, KEY_W},
+        {&SteeringKeys::s, KEY_S},         {&SteeringKeys::a, KEY_A},
+        {&SteeringKeys::d, KEY_D},         {&SteeringKeys::q, KEY_Q},
+        {&SteeringKeys::e, KEY_E},         {&SteeringKeys::left, KEY_LEFT},
+        {&SteeringKeys::right, KEY_RIGHT}, {&SteeringKeys::up, KEY_UP},
+        {&SteeringKeys::down, KEY_DOWN},   {&SteeringKeys::leftControl, KEY_LEFT_CONTROL},
+    };
     SteeringKeys k;
-    k.space = keys.isDown(KEY_SPACE);
-    k.w = keys.isDown(KEY_W);
-    k.s = keys.isDown(KEY_S);
-    k.a = keys.isDown(KEY_A);
-    k.d = keys.isDown(KEY_D);
-    k.q = keys.isDown(KEY_Q);
-    k.e = keys.isDown(KEY_E);
-    k.left = keys.isDown(KEY_LEFT);
-    k.right = keys.isDown(KEY_RIGHT);
-    k.up = keys.isDown(KEY_UP);
-    k.down = keys.isDown(KEY_DOWN);
-    k.leftControl = keys.isDown(KEY_LEFT_CONTROL);
+    for (const auto& row : table) k.*row.held = keys.isDown(row.index);
     return k;
 }
 

@@ -1,0 +1,178 @@
+// The game played through scripted input: headless, on the virtual clock, with a fixed seed.
+#include "apps/gauntlet/tunnel.h"
+#include "engine/sgomanager.h"
+#include "runner.h"
+
+#include <Inventor/SoInput.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const std::string END_BOX = "[message box] Konec\nFighter znicen raketou\n[/message box]\n";
+// A drifting obstacle 15 units ahead of the fighter and 2 below it, where its missiles fly
+// (offsets in half widths of a 50-unit piece).
+const char* const DRIFTING_OBSTACLE = "Rock.wrl [0 -0.08 -0.6] [0 1 0] 0";
+
+std::string game(const std::string& events, int frames, double dt = 0.02)
+{
+    std::ostringstream args;
+    args << e2e::bin("gauntlet") << " --headless --dt " << dt << " --seed 1 --frames " << frames
+         << " --events " << e2e::writeTemp(events);
+    return args.str();
+}
+
+// A working directory of its own for the game: the shipped meshes and textures, and the given
+// tunnel file (none when empty).
+class Stage
+{
+public:
+    explicit Stage(const std::string& tunnel)
+    {
+        char name[] = "/tmp/voidrun-stage-XXXXXX";
+        dir = mkdtemp(name);
+        ::mkdir((dir + "/data").c_str(), 0755);
+        for (const char* sub : {"meshes", "textures"}) {
+            const std::string from = std::string(VOIDRUN_SOURCE_DIR) + "/data/" + sub;
+            if (::symlink(from.c_str(), (dir + "/data/" + sub).c_str()) != 0) std::perror("symlink");
+        }
+        if (!tunnel.empty()) std::ofstream(dir + "/data/tunel.txt") << tunnel;
+    }
+    ~Stage()
+    {
+        for (const char* f : {"/data/meshes", "/data/textures", "/data/tunel.txt", "/data", ""})
+            std::remove((dir + f).c_str());
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    // Runner prefix: run from this directory instead of the repository root.
+    std::string prefix() const { return "cd '" + dir + "' &&"; }
+
+private:
+    std::string dir;
+};
+
+// How many objects the shipped tunnel builds: the identifiers the tunnel takes.
+int shippedTunnelObjects()
+{
+    SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/meshes/");
+    SGOManager manager;
+    const gauntlet::TunnelSummary s =
+        gauntlet::loadTunnel(VOIDRUN_SOURCE_DIR "/data/tunel.txt", manager);
+    manager.deleteAllObjects();
+    SoInput::removeDirectory(VOIDRUN_SOURCE_DIR "/data/meshes/");
+    return s.pieces + s.fixedObstacles + s.movingObstacles;
+}
+
+// The first piece header of the shipped tunnel: the piece the fighter starts in.
+std::string firstPieceHeader()
+{
+    std::ifstream in(VOIDRUN_SOURCE_DIR "/data/tunel.txt");
+    std::string word, header;
+    while (in >> word) {
+        if (word == "/*") {
+            while (in >> word && word != "*/") {
+            }
+            continue;
+        }
+        header = word;
+        // Type, then eight more tokens as the file writes them: "[0 0 0] [0 1 0] 0" and the like.
+        std::string rest;
+        std::getline(in, rest);
+        return header + rest;
+    }
+    return "";
+}
+
+TEST(GauntletEndToEnd, ShippedTunnelIsReadToTheEnd)
+{
+    ASSERT_GT(shippedTunnelObjects(), 0);
+    const auto r = e2e::run(game("", 3));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("gauntlet: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Coin error"), std::string::npos) << r.err;
+}
+
+TEST(GauntletEndToEnd, FlightAlongTheTunnelWithEveryControl)
+{
+    // Forward, a turn and a climb by keys, sideways, the brake; then mouse steering with the
+    // virtual cursor off the centre; the view keys; mode 1 and back to mode 2.
+    const std::string events =
+        "3 press W\n30 release W\n"
+        "32 press LEFT_ARROW\n36 release LEFT_ARROW\n40 press UP_ARROW\n42 release UP_ARROW\n"
+        "44 press A\n46 release A\n48 press Q\n49 release Q\n"
+        "60 press SPACE\n61 release SPACE\n"
+        "62 press M\n63 release M\n63 cursor 300 250\n70 press LEFT_CONTROL\n70 cursor 330 240\n"
+        "72 release LEFT_CONTROL\n75 press M\n76 release M\n"
+        "80 press NUMBER_1\n81 release NUMBER_1\n81 press W\n85 release W\n"
+        "90 press C\n91 release C\n92 press X\n93 release X\n94 press TAB\n96 release TAB\n"
+        "100 press NUMBER_2\n101 release NUMBER_2\n";
+    const auto r = e2e::run(game(events, 160));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Start missile"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find(END_BOX), std::string::npos);
+}
+
+TEST(GauntletEndToEnd, HoldingFFiresExactlyOneMissile)
+{
+    const std::string launch =
+        "Start missile\nID: " + std::to_string(shippedTunnelObjects() + 2 + 1) + "\n";
+    const struct { const char* name; const char* events; } cases[] = {
+        {"F held for 40 frames", "3 press F\n43 release F\n"},
+        {"button held for 40 frames", "3 press BUTTON1\n43 release BUTTON1\n"},
+        {"F pressed while the button is held", "3 press BUTTON1\n10 press F\n12 release F\n"
+                                                "20 release BUTTON1\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = e2e::run(game(c.events, 50));
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(e2e::count(r.out, "Start missile"), 1) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(launch), std::string::npos) << c.name << ": " << r.out;
+    }
+    // Two presses, two missiles with consecutive identifiers.
+    const auto twice = e2e::run(game("3 press F\n4 release F\n10 press F\n11 release F\n", 15));
+    EXPECT_EQ(e2e::count(twice.out, "Start missile"), 2) << twice.out;
+}
+
+TEST(GauntletEndToEnd, MissileDestroysADriftingObstacle)
+{
+    // The starting piece with one drifting obstacle straight ahead of the fighter, level with
+    // the missile's path, and nothing else.
+    const Stage stage(firstPieceHeader() + "\nEND\n" + DRIFTING_OBSTACLE + "\nEND\n");
+    const auto r = e2e::run(game("3 press F\n4 release F\n", 60), 60, stage.prefix());
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Piece, obstacle, fighter, camera body: the missile takes identifier 4.
+    EXPECT_EQ(r.out.rfind("Start missile\nID: 5\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Missile: Oba "), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::count(r.out, " detonated!\n"), 1) << r.out;
+    EXPECT_EQ(r.err.find(END_BOX), std::string::npos);
+}
+
+TEST(GauntletEndToEnd, MissileFromTheCameraBodyIntoTheFighterEndsTheGame)
+{
+    // Mode 1, V: the camera body, 10 above and 20 behind the fighter, is steered. One frame of E
+    // sets it sinking at 1 unit/s; after 8 s, Space stops it 2 units above the fighter's level,
+    // so its missile, which leaves 2 units below it, flies straight into the fighter. The T
+    // press after the hit must never be seen: the game ends in the frame of the hit.
+    const std::string events =
+        "2 press NUMBER_1\n2 press V\n3 release V\n3 release NUMBER_1\n"
+        "3 press E\n4 release E\n"
+        "83 press SPACE\n84 press F\n85 release SPACE\n86 release F\n"
+        "110 press T\n111 release T\n";
+    const Stage open("");  // no tunnel: nothing else in the way
+    const auto r = e2e::run(game(events, 200, 0.1), 60, open.prefix());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Start missile\nID: 3\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Missile: Oba "), std::string::npos) << r.out;
+    // The box, and nothing after it: not the T press, not the end of the frame limit.
+    EXPECT_NE(r.err.find(END_BOX), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), END_BOX.size())), END_BOX);
+    EXPECT_EQ(r.out.find("Tlumeni"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 12), " detonated!\n") << r.out;
+}
+
+}  // namespace
