@@ -1,12 +1,175 @@
+// Contact geometry: the raw points and triangles of an exact test, and the one contact point and
+// normal that the response uses. World frame, single precision unless noted.
 #include "engine/sgomanager.h"
 
-SoIntersectionDetectionAction::Resp SGOManager::intersectionCallback(
-    void* /*closure*/, const SoIntersectingPrimitive* /*p1*/, const SoIntersectingPrimitive* /*p2*/)
+#include "engine/scenegraphobject.h"
+
+#include <Inventor/SoPath.h>
+
+#include <cassert>
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+// Corner value of a triangle taken out of its list.
+const float DELETED = -999.0f;
+
+void normalizeIfLong(SbVec3f& v)
 {
+    const float len = v.length();
+    if (len > 0) v /= len;
+}
+
+// Where the edges of triangle `a` cross the plane of triangle `b` inside `b`, for one edge k.
+// Appends the point found, if any, to `out`.
+void edgeAgainstTriangle(const SbVec3f a[3], int k, const SbVec3f b[3], const SbVec3f& nB,
+                         std::vector<SbVec3f>& out)
+{
+    const SbVec3f& start = a[k];
+    const SbVec3f edge = a[(k + 1) % 3] - start;
+    const SbVec3f mid = (a[(k + 1) % 3] + start) / 2.0f;
+    const float across = nB.dot(edge);
+    const float toPlane = nB.dot(b[0] - start);
+    if (across != 0) {
+        // The edge's line meets the plane at start + t·edge; the point must lie strictly
+        // within the edge (closer to the midpoint than the end points are) and inside b.
+        const float t = toPlane / across;
+        const SbVec3f x = start + edge * t;
+        if ((mid - x).length() < (mid - start).length() &&
+            SGOManager::insideTriangle(b[0] - x, b[1] - x, b[2] - x))
+            out.push_back(x);
+    } else {
+        std::cout << "rovnobezny ";
+        // An edge lying in the plane contributes its midpoint, if that lies inside b.
+        if (toPlane == 0 && SGOManager::insideTriangle(b[0] - mid, b[1] - mid, b[2] - mid))
+            out.push_back(mid);
+    }
+}
+
+}  // namespace
+
+SoIntersectionDetectionAction::Resp SGOManager::intersectionCallback(
+    void* closure, const SoIntersectingPrimitive* p1, const SoIntersectingPrimitive* p2)
+{
+    auto* manager = static_cast<SGOManager*>(closure);
+    assert(!manager->collisions.empty());
+    CollisionRecord& record = manager->collisions.back();
+    const SbVec3f* a = p1->xf_vertex;
+    const SbVec3f* b = p2->xf_vertex;
+
+    SbVec3f nA = (a[1] - a[0]).cross(a[2] - a[1]);
+    SbVec3f nB = (b[1] - b[0]).cross(b[2] - b[1]);
+    nA.normalize();
+    nB.normalize();
+
+    record.found = true;
+    std::vector<SbVec3f> found;
+    for (int k = 0; k < 3; ++k) {
+        edgeAgainstTriangle(a, k, b, nB, found);
+        edgeAgainstTriangle(b, k, a, nA, found);
+    }
+    record.points.insert(record.points.end(), found.rbegin(), found.rend());
+    if (record.points.empty()) record.points.push_back(a[1]);
+
+    // The slot a triangle came through (child 0 or 1 of the collision root) names its object.
+    for (const SoIntersectingPrimitive* p : {p1, p2}) {
+        std::vector<SbVec3f>& list = record.triangles[p->path->getIndex(1) == 0 ? 0 : 1];
+        list.insert(list.end(), p->xf_vertex, p->xf_vertex + 3);
+    }
     return SoIntersectionDetectionAction::NEXT_PRIMITIVE;
 }
-bool SGOManager::insideTriangle(SbVec3f, SbVec3f, SbVec3f) { return false; }
-void SGOManager::mergeContactPoints(int) {}
-SbVec3f SGOManager::computeContactPoint(int k) { return collisions[k].point; }
-void SGOManager::removeDuplicateTriangles(int) {}
-void SGOManager::computeNormal(int) {}
+
+bool SGOManager::insideTriangle(SbVec3f u, SbVec3f v, SbVec3f w)
+{
+    // Seen from a point inside the triangle, the three corners span a full turn.
+    normalizeIfLong(u);
+    normalizeIfLong(v);
+    normalizeIfLong(w);
+    const double angles = std::acos(static_cast<double>(u.dot(v))) +
+                          std::acos(static_cast<double>(v.dot(w))) +
+                          std::acos(static_cast<double>(w.dot(u)));
+    return 6.28317 < angles && angles < 6.28319;
+}
+
+void SGOManager::mergeContactPoints(int k)
+{
+    // A point survives when a later point repeats it within the tolerance, so each point that
+    // two triangle pairs agree on is kept once and stray single points are dropped.
+    std::vector<SbVec3f>& points = collisions[k].points;
+    std::cout << "work " << points.size() << "\n";
+    std::vector<SbVec3f> kept;
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::cout << "in";
+        for (size_t j = i + 1; j < points.size(); ++j) {
+            const SbVec3f d = points[j] - points[i];
+            if (d.dot(d) < pointTolerance) {
+                kept.push_back(points[i]);
+                break;
+            }
+        }
+    }
+    if (kept.empty() && !points.empty()) kept.push_back(points.front());
+    points.swap(kept);
+}
+
+SbVec3f SGOManager::computeContactPoint(int k)
+{
+    CollisionRecord& record = collisions[k];
+    SbVec3f sum(0, 0, 0);
+    for (const SbVec3f& p : record.points) sum += p;
+    record.point = sum / static_cast<float>(record.points.size());
+    return record.point;
+}
+
+void SGOManager::removeDuplicateTriangles(int k)
+{
+    for (std::vector<SbVec3f>& list : collisions[k].triangles) {
+        const size_t count = list.size() / 3;
+        // A later triangle whose corners include every corner of an earlier one is a repeat.
+        for (size_t r = 0; r < count; ++r) {
+            for (size_t q = r + 1; q < count; ++q) {
+                bool same = true;
+                for (size_t c = 0; c < 3 && same; ++c) {
+                    const SbVec3f& corner = list[3 * r + c];
+                    same = corner == list[3 * q] || corner == list[3 * q + 1] ||
+                           corner == list[3 * q + 2];
+                }
+                if (same)
+                    for (size_t c = 0; c < 3; ++c) list[3 * q + c].setValue(DELETED, DELETED, DELETED);
+            }
+        }
+        std::vector<SbVec3f> kept;
+        for (const SbVec3f& corner : list)
+            if (corner[0] != DELETED) kept.push_back(corner);
+        list.swap(kept);
+    }
+}
+
+void SGOManager::computeNormal(int k)
+{
+    CollisionRecord& record = collisions[k];
+    // The normal comes from the object with fewer intersecting triangles (`first` on a tie),
+    // and always from a static object when there is one.
+    int s = record.triangles[1].size() < record.triangles[0].size() ? 1 : 0;
+    if (sgoList[record.first]->isStatic()) s = 0;
+    if (sgoList[record.second]->isStatic()) s = 1;
+
+    SbVec3f sum(0, 0, 0);
+    const std::vector<SbVec3f>& list = record.triangles[s];
+    for (size_t t = 0; t + 2 < list.size(); t += 3) {
+        // Outward for counter-clockwise corners.
+        SbVec3f n = (list[t] - list[t + 1]).cross(list[t + 1] - list[t + 2]);
+        if (n.length() > 0)
+            n.normalize();
+        else
+            std::cout << "Nelze normalizovat computeNormal\n";
+        sum += n;
+    }
+    if (sum.length() > 0)
+        sum.normalize();
+    else
+        std::cout << "Nelze normalizovat computeNormal\n";
+    // From `first` towards `second`: the outward normal of first, the inward one of second.
+    record.normal = s == 1 ? -sum : sum;
+}

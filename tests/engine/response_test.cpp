@@ -1,0 +1,585 @@
+// Collision response: ball contacts, the rigid impulse, the console report and the resolver.
+#include "engine/sgomanager.h"
+
+#include "collision_fixtures.h"
+#include "meshfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void expectVector(const SbVec3f& actual, const SbVec3f& expected, float tolerance = 1e-5f)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(actual[c], expected[c], tolerance) << "component " << c;
+}
+
+// A body without a mesh, placed so that its saved pose differs from its current one: it was at
+// `from` and moved with `velocity` for 0.1 s.
+SceneGraphObject* body(SGOManager& m, float mass, SbVec3f from, SbVec3f velocity)
+{
+    auto* obj = new SceneGraphObject;
+    obj->setMass(mass);
+    obj->setPosition(from);
+    obj->setVelocity(velocity);
+    m.addObject(obj);
+    obj->integrate(0, 0.1);
+    return obj;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Compares one console line with its expected text: words must match exactly, numbers to a
+// relative 1e-4 (the expected numbers come from closed forms). Blanks must match exactly too.
+void expectLine(const std::string& actual, const std::string& expected)
+{
+    SCOPED_TRACE("line \"" + actual + "\", expected \"" + expected + "\"");
+    auto split = [](const std::string& s) {
+        std::vector<std::string> words;
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); ++i)
+            if (i == s.size() || s[i] == ' ') {
+                words.push_back(s.substr(start, i - start));
+                start = i + 1;
+            }
+        return words;
+    };
+    const std::vector<std::string> a = split(actual);
+    const std::vector<std::string> e = split(expected);
+    ASSERT_EQ(a.size(), e.size());
+    for (size_t i = 0; i < e.size(); ++i) {
+        char* endA = nullptr;
+        char* endE = nullptr;
+        const double x = std::strtod(a[i].c_str(), &endA);
+        const double y = std::strtod(e[i].c_str(), &endE);
+        if (!e[i].empty() && *endE == '\0') {
+            ASSERT_TRUE(!a[i].empty() && *endA == '\0') << "a number in place of " << a[i];
+            EXPECT_NEAR(x, y, 1e-4 * std::fmax(1.0, std::fabs(y)));
+        } else {
+            EXPECT_EQ(a[i], e[i]);
+        }
+    }
+}
+
+std::string number(double x)
+{
+    std::ostringstream out;
+    out << x;
+    return out.str();
+}
+
+// --- ball contacts ------------------------------------------------------------------------
+
+struct BallCase
+{
+    const char* name;
+    float massA, massB;
+    SbVec3f velocityA, velocityB;   // A stands at the origin, B at (2, 0, 0)
+    SbVec3f expectedA, expectedB;
+};
+
+void PrintTo(const BallCase& c, std::ostream* out) { *out << c.name; }
+
+using CollBallTest = ::testing::TestWithParam<BallCase>;
+
+TEST_P(CollBallTest, ExchangesNormalMomentumElasticallyAndRestoresBothPoses)
+{
+    const BallCase& c = GetParam();
+    SGOManager m;
+    SceneGraphObject* a = body(m, c.massA, SbVec3f(0, 0, 0) - 0.1f * c.velocityA, c.velocityA);
+    SceneGraphObject* b = body(m, c.massB, SbVec3f(2, 0, 0) - 0.1f * c.velocityB, c.velocityB);
+    const SbVec3f fromA = a->getPreviousPosition();
+    const SbVec3f fromB = b->getPreviousPosition();
+
+    testing::internal::CaptureStdout();
+    m.CollBall(0, 1, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Colision BALL\n");
+    expectVector(a->getVelocity(), c.expectedA);
+    expectVector(b->getVelocity(), c.expectedB);
+    expectVector(a->getPosition(), fromA);
+    expectVector(b->getPosition(), fromB);
+
+    // Elastic: momentum and kinetic energy stay.
+    const SbVec3f p0 = c.massA * c.velocityA + c.massB * c.velocityB;
+    const SbVec3f p1 = c.massA * a->getVelocity() + c.massB * b->getVelocity();
+    expectVector(p1, p0, 1e-4f);
+    const float e0 = c.massA * c.velocityA.sqrLength() + c.massB * c.velocityB.sqrLength();
+    const float e1 = c.massA * a->getVelocity().sqrLength() + c.massB * b->getVelocity().sqrLength();
+    EXPECT_NEAR(e1, e0, 1e-4f * e0);
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollBallTest,
+    ::testing::Values(
+        // Equal masses exchange their normal (x) velocities and keep the tangential ones.
+        BallCase{"equal_masses_head_on", 5, 5, SbVec3f(3, 1, 0), SbVec3f(-1, 0, 2),
+                 SbVec3f(-1, 1, 0), SbVec3f(3, 0, 2)},
+        BallCase{"light_hits_heavy_at_rest", 1, 3, SbVec3f(4, 0, 1), SbVec3f(0, 0, 0),
+                 SbVec3f(-2, 0, 1), SbVec3f(2, 0, 0)},
+        BallCase{"heavy_hits_light", 3, 1, SbVec3f(4, 0, 0), SbVec3f(0, -1, 0), SbVec3f(2, 0, 0),
+                 SbVec3f(6, -1, 0)}),
+    fixtures::caseName<BallCase>);
+
+TEST(CollBallStatic, ReversesTheNormalComponentAndKeepsTheSpeed)
+{
+    SGOManager m;
+    SceneGraphObject* wall = body(m, 10, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+    wall->setStatic(true);
+    SceneGraphObject* ball = body(m, 1, SbVec3f(-0.1f, 2.2f, -0.05f), SbVec3f(1, -2, 0.5f));
+    const SbVec3f from = ball->getPreviousPosition();
+
+    testing::internal::CaptureStdout();
+    m.CollBall(0, 1, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Colision BALL\n");
+    // The normal runs from the wall's centre to the ball's: only its y component turns.
+    expectVector(ball->getVelocity(), SbVec3f(1, 2, 0.5f));
+    expectVector(ball->getPosition(), from);
+    m.deleteAllObjects();
+}
+
+TEST(CollBallStatic, ABodyAtRestStaysAtRestAndSaysSo)
+{
+    SGOManager m;
+    SceneGraphObject* wall = body(m, 10, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+    wall->setStatic(true);
+    SceneGraphObject* ball = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, 0, 0));
+    testing::internal::CaptureStdout();
+    m.CollBall(0, 1, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Colision BALL\nNelze normalizovat CollBall\nNelze normalizovat CollBall\n");
+    expectVector(ball->getVelocity(), SbVec3f(0, 0, 0));
+    m.deleteAllObjects();
+}
+
+// --- the rigid impulse between meshes ---------------------------------------------------------
+
+struct RigidCase
+{
+    const char* name;
+    float massA, massB;
+    SbVec3f axisA;
+    float angleA;
+    SbVec3f axisB;
+    float angleB;
+    SbVec3f positionB;  // A stands at the origin
+    SbVec3f velocityA, velocityB, spinA, spinB;
+};
+
+void PrintTo(const RigidCase& c, std::ostream* out) { *out << c.name; }
+
+using CollideRigid = ::testing::TestWithParam<RigidCase>;
+
+double energy(const SceneGraphObject* obj)
+{
+    SbVec3f iw;
+    obj->getWorldInertia().multMatrixVec(obj->getAngularVelocity(), iw);
+    return 0.5 * obj->getMass() * obj->getVelocity().sqrLength() +
+           0.5 * obj->getAngularVelocity().dot(iw);
+}
+
+// The motion of a body at one moment.
+struct Motion
+{
+    explicit Motion(const SceneGraphObject* obj)
+        : position(obj->getPosition()), velocity(obj->getVelocity()),
+          spin(obj->getAngularVelocity())
+    {
+    }
+    // Velocity of the material point at the world point p.
+    SbVec3f at(const SbVec3f& p) const { return velocity + spin.cross(p - position); }
+    SbVec3f position, velocity, spin;
+};
+
+// Two free annotated cubes that interpenetrate at a corner, answered through the real exact test.
+TEST_P(CollideRigid, ConservesEnergyAndMomentumAndReversesTheNormalApproach)
+{
+    const RigidCase& c = GetParam();
+    SGOManager m;
+    SceneGraphObject* a = fixtures::loadCube();
+    SceneGraphObject* b = fixtures::loadCube();
+    a->setMass(c.massA);
+    b->setMass(c.massB);
+    a->setOrientation(c.axisA, c.angleA);
+    b->setOrientation(c.axisB, c.angleB);
+    b->setPosition(c.positionB);
+    a->setVelocity(c.velocityA);
+    b->setVelocity(c.velocityB);
+    a->setAngularVelocity(c.spinA);
+    b->setAngularVelocity(c.spinB);
+    m.addObject(a);  // integrated with dt 0: world tensors and momenta follow the pose
+    m.addObject(b);
+
+    testing::internal::CaptureStdout();
+    m.testIntersection(0, 1);
+    ASSERT_EQ(m.collisions.size(), 1u) << "the cubes must touch";
+    const double energyBefore = energy(a) + energy(b);
+    const SbVec3f momentumBefore = c.massA * a->getVelocity() + c.massB * b->getVelocity();
+    const Motion beforeA(a);
+    const Motion beforeB(b);
+
+    m.collideRigid(0, 0, 1, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m.getCollisionCount(), 1);
+    const SbVec3f P = m.collisions[0].point;
+    const SbVec3f N = m.collisions[0].normal;
+    ASSERT_NEAR(N.length(), 1, 1e-5);
+
+    // Not a trivial answer: both bodies change velocity.
+    EXPECT_GT((a->getVelocity() - beforeA.velocity).length(), 0.05f);
+    EXPECT_GT((b->getVelocity() - beforeB.velocity).length(), 0.05f);
+
+    const double energyAfter = energy(a) + energy(b);
+    EXPECT_NEAR(energyAfter, energyBefore, 1e-4 * energyBefore);
+    const SbVec3f momentumAfter = c.massA * a->getVelocity() + c.massB * b->getVelocity();
+    EXPECT_NEAR((momentumAfter - momentumBefore).length(), 0, 1e-4 * momentumBefore.length());
+
+    // Restitution 1: the normal part of the relative velocity at the contact point turns round.
+    const float approach = (beforeA.at(P) - beforeB.at(P)).dot(N);
+    const float separation = (Motion(a).at(P) - Motion(b).at(P)).dot(N);
+    EXPECT_NEAR(separation, -approach, 1e-4f * std::fabs(approach));
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CollideRigid,
+    ::testing::Values(
+        RigidCase{"corner_into_face", 3, 5, SbVec3f(1, 2, 3), 0.4f, SbVec3f(-2, 1, 0.5f), 0.7f,
+                  SbVec3f(1.9f, 0.9f, 0.4f), SbVec3f(2, 0.3f, -0.1f), SbVec3f(-1.5f, 0.2f, 0.4f),
+                  SbVec3f(0.5f, -1, 2), SbVec3f(-1, 0.3f, 0.8f)},
+        RigidCase{"light_spinning_into_heavy", 50, 2, SbVec3f(0, 0, 1), 0.2f, SbVec3f(1, 1, 0),
+                  0.5f, SbVec3f(0.4f, 2.1f, -0.3f), SbVec3f(0, 0, 0), SbVec3f(0.2f, -3, 0.1f),
+                  SbVec3f(0, 0, 0), SbVec3f(4, -2, 1)}),
+    fixtures::caseName<RigidCase>);
+
+TEST(CollideRigidStatic, KeepsTheMovingBodysEnergyAndReversesItsApproach)
+{
+    SGOManager m;
+    const SbVec3f lo(-10, -1, -10), hi(10, 0, 10);
+    SceneGraphObject* floor = fixtures::makeBody(fixtures::makeBoxMesh(lo, hi), lo, hi);
+    floor->setStatic(true);
+    SceneGraphObject* cube = fixtures::loadCube();
+    cube->setMass(4);
+    cube->setOrientation(SbVec3f(1, 0, 1), 0.3f);
+    // Sink the lowest corner 0.05 into the floor.
+    float lowest = 0;
+    for (int i = 0; i < 8; ++i) {
+        SbVec3f corner(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f);
+        cube->getOrientation().multVec(corner, corner);
+        lowest = std::fmin(lowest, corner[1]);
+    }
+    cube->setPosition(0.2f, -lowest - 0.05f, -0.1f);
+    cube->setVelocity(0.5f, -2, 0.3f);
+    cube->setAngularVelocity(1, 0.5f, -0.7f);
+    m.addObject(floor);
+    m.addObject(cube);
+
+    testing::internal::CaptureStdout();
+    m.testIntersection(0, 1);
+    ASSERT_EQ(m.collisions.size(), 1u);
+    const double energyBefore = energy(cube);
+    const Motion before(cube);
+    m.collideRigid(0, 0, 1, true);
+    testing::internal::GetCapturedStdout();
+
+    const SbVec3f P = m.collisions[0].point;
+    const SbVec3f N = m.collisions[0].normal;
+    expectVector(N, SbVec3f(0, 1, 0));
+    EXPECT_NEAR(energy(cube), energyBefore, 1e-4 * energyBefore);
+    const float approach = before.at(P).dot(N);
+    ASSERT_LT(approach, -0.5f) << "the corner moves into the floor";
+    EXPECT_NEAR(Motion(cube).at(P).dot(N), -approach, 1e-4f * std::fabs(approach));
+    expectVector(floor->getVelocity(), SbVec3f(0, 0, 0));
+    EXPECT_EQ(m.getCollisionCount(), 1);
+    m.deleteAllObjects();
+}
+
+// --- the report and the hand-made contacts behind it ----------------------------------------
+
+// Corners of one triangle of `first` whose outward normal is +x, and of one whose normal is +y.
+const std::vector<SbVec3f> FACING_X = {SbVec3f(1, 0, 0), SbVec3f(1, 1, 0), SbVec3f(1, 0, 1)};
+const std::vector<SbVec3f> FACING_Y = {SbVec3f(0, 0, 0), SbVec3f(0, 0, 1), SbVec3f(1, 0, 0)};
+
+// A mesh contact between objects 0 and 1 at the point p (found twice, so the merge keeps it).
+// The normal comes from `first`'s triangle: `second` reports two triangles, more than `first`.
+CollisionRecord contactAt(SbVec3f p, const std::vector<SbVec3f>& triangleOfFirst)
+{
+    CollisionRecord r;
+    r.found = true;
+    r.contactType = 1;
+    r.first = 0;
+    r.second = 1;
+    r.points = {p, p};
+    r.triangles[0] = triangleOfFirst;
+    r.triangles[1] = {SbVec3f(5, 0, 0), SbVec3f(6, 0, 0), SbVec3f(5, 1, 0),
+                      SbVec3f(5, 0, 3), SbVec3f(6, 0, 3), SbVec3f(5, 1, 3)};
+    return r;
+}
+
+// A (mass 2) moving +x at 1 meets B (mass 1) moving -x at 1 on the plane x = 1, half a unit
+// above the line of their centres. Both use the default tensor 100 per unit mass, so
+// W = 1 / (100 m) and (W (r × N)) × r · N = W |r × N|^2 = W / 4. The impulse is
+//   j = -2 (1 - (-1)) / (1/2 + 1/1 + 0.005/4 + 0.01/4) = -4 / 1.50375.
+TEST(CollideRigidReport, WritesTheContactLineByLine)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 2, SbVec3f(-0.1f, 0, 0), SbVec3f(1, 0, 0));
+    SceneGraphObject* b = body(m, 1, SbVec3f(2.1f, 0, 0), SbVec3f(-1, 0, 0));
+    m.collisions = {contactAt(SbVec3f(1, 0.5f, 0), FACING_X)};
+
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, false);
+    const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
+
+    const double j = -4 / 1.50375;
+    const double vA = 1 + j / 2;
+    const double vB = -1 - j;
+    const std::vector<std::string> expected = {
+        "1 0 0",                    // A's velocity
+        "-1 0 0",                   // B's velocity
+        "work 2",                   // the merge: two points ...
+        "ininv old 1",              // ... its markers, then B's speed before
+        "v new " + number(vB),      // and after
+        "Energie old 0.5",          // B's kinetic energy before
+        "Tresk: 1",
+        "2 0 0 ",                   // B's position, then restored
+        "2.1 0 0 ",
+        number(vA) + " 0 0",        // the velocities now in force
+        number(vB) + " 0 0",
+        "Konec tresk",
+        ""};
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) expectLine(out[i], expected[i]);
+
+    EXPECT_EQ(m.getCollisionCount(), 1);
+    expectVector(a->getPosition(), SbVec3f(-0.1f, 0, 0));
+    // Each is pushed off its centre line and turns by W (r × J): A, pushed back above its
+    // centre, one way about z, and B the other.
+    expectVector(a->getAngularVelocity(), SbVec3f(0, 0, -0.005f * 0.5f * j), 1e-6f);
+    expectVector(b->getAngularVelocity(), SbVec3f(0, 0, 0.01f * 0.5f * j), 1e-6f);
+    m.deleteAllObjects();
+}
+
+struct WarningCase
+{
+    const char* name;
+    float massA;
+    SbVec3f velocityA, velocityB;  // B has mass 1
+    bool warned;
+};
+
+void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
+
+using EnergyWarning = ::testing::TestWithParam<WarningCase>;
+
+TEST_P(EnergyWarning, DependsOnlyOnTheEnergyAfterTheImpulse)
+{
+    const WarningCase& c = GetParam();
+    SGOManager m;
+    body(m, c.massA, SbVec3f(0, 0, 0), c.velocityA);
+    body(m, 1, SbVec3f(2, 0, 0), c.velocityB);
+    m.collisions = {contactAt(SbVec3f(1, 0.5f, 0), FACING_X)};
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.warned ? "\nTresk: 1, Prekrocena energie\n" : "\nTresk: 1\n"),
+              std::string::npos)
+        << out;
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnergyWarning,
+    ::testing::Values(
+        // B starts with 0.5 and leaves at about 200 units per second.
+        WarningCase{"after_above", 100, SbVec3f(100, 0, 0), SbVec3f(-1, 0, 0), true},
+        // B starts with 6050 and hands nearly all of it to an equal A at rest.
+        WarningCase{"only_before_above", 1, SbVec3f(0, 0, 0), SbVec3f(-110, 0, 0), false}),
+    fixtures::caseName<WarningCase>);
+
+// The energy in the report takes the world inertia tensor: for a body with the tensor
+// diag(1, 2, 3) per unit mass, turned a quarter about z and spinning about world x, the spin
+// runs about its body y axis, so its rotational energy is 1/2 * 2 * 1^2 = 1.
+TEST(CollideRigidReport, EnergyUsesTheWorldInertiaTensor)
+{
+    const fixture::TempFile file(fixture::cubeShape() +
+                                 fixture::worldInfo("IT&BB",
+                                                    "    1 0 0\n    0 2 0\n    0 0 3,\n"
+                                                    "    -1 -1 -1,\n    1 1 1,\n    2,\n"));
+    SGOManager m;
+    SceneGraphObject* floor = body(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+    floor->setStatic(true);
+    auto* spinner = new SceneGraphObject;
+    ASSERT_TRUE(spinner->loadMesh(file.name(), COLLISION_SHAPE, true));
+    spinner->setMass(1);
+    spinner->setOrientation(SbVec3f(0, 0, 1), 1.5707964f);
+    spinner->setPosition(0, 1, 0);
+    spinner->setVelocity(0, -1, 0);
+    spinner->setAngularVelocity(1, 0, 0);
+    m.addObject(spinner);
+    m.collisions = {contactAt(SbVec3f(0.5f, 0, 0.2f), FACING_Y)};
+
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.find("Energie old ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::atof(out.c_str() + at + 12), 0.5 + 1.0, 1e-5);
+    m.deleteAllObjects();
+}
+
+struct LeverCase
+{
+    const char* name;
+    SbVec3f point;  // A at the origin, B at (0, 2, 0), normal +y
+};
+
+void PrintTo(const LeverCase& c, std::ostream* out) { *out << c.name; }
+
+using LeverArm = ::testing::TestWithParam<LeverCase>;
+
+// rB × N with components summing to exactly zero counts as no lever arm: the contact is
+// answered as a ball contact, which computes no impulse and so is not counted.
+TEST_P(LeverArm, WithoutOneTheContactIsAnsweredAsBalls)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, 1, 0));
+    SceneGraphObject* b = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, -1, 0));
+    m.collisions = {contactAt(GetParam().point, FACING_Y)};
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, false);
+    const std::vector<std::string> out = lines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[3], "ininColision BALL");
+    EXPECT_EQ(m.getCollisionCount(), 0);
+    expectVector(a->getVelocity(), SbVec3f(0, -1, 0));
+    expectVector(b->getVelocity(), SbVec3f(0, 1, 0));
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeverArm,
+    ::testing::Values(LeverCase{"through_the_centres", SbVec3f(0, 1, 0)},
+                      // rB × N = (-z, 0, x) = (-0.5, 0, 0.5)
+                      LeverCase{"components_cancel", SbVec3f(0.5f, 1, 0.5f)}),
+    fixtures::caseName<LeverCase>);
+
+// --- the resolver -------------------------------------------------------------------------
+
+CollisionRecord ballContact(int first, int second)
+{
+    CollisionRecord r;
+    r.found = true;
+    r.contactType = 2;
+    r.first = first;
+    r.second = second;
+    return r;
+}
+
+TEST(ResolveCollisions, RedoesTheStepFromTheRestoredPoses)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 1, SbVec3f(-0.1f, 0, 0), SbVec3f(1, 0, 0));
+    SceneGraphObject* b = body(m, 1, SbVec3f(1.6f, 0, 0), SbVec3f(-1, 0, 0));
+    m.collisions = {ballContact(0, 1)};
+    testing::internal::CaptureStdout();
+    m.resolveCollisions(0, 0.1);
+    testing::internal::GetCapturedStdout();
+    // Velocities exchanged, then 0.1 s from where each stood before its last step.
+    expectVector(a->getVelocity(), SbVec3f(-1, 0, 0));
+    expectVector(b->getVelocity(), SbVec3f(1, 0, 0));
+    expectVector(a->getPosition(), SbVec3f(-0.2f, 0, 0));
+    expectVector(b->getPosition(), SbVec3f(1.7f, 0, 0));
+    m.deleteAllObjects();
+}
+
+TEST(ResolveCollisions, AnswersAStaticPartnerAsTheFixedSideWhicheverIndexItHas)
+{
+    SGOManager m;
+    SceneGraphObject* ball = body(m, 1, SbVec3f(-0.1f, 2.2f, 0), SbVec3f(1, -2, 0));
+    SceneGraphObject* wall = body(m, 50, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+    wall->setStatic(true);
+    m.collisions = {ballContact(0, 1)};  // the static object is `second`
+    testing::internal::CaptureStdout();
+    m.resolveCollisions(0, 0.1);
+    testing::internal::GetCapturedStdout();
+    expectVector(ball->getVelocity(), SbVec3f(1, 2, 0));
+    expectVector(wall->getVelocity(), SbVec3f(0, 0, 0));
+    expectVector(wall->getPosition(), SbVec3f(0, 0, 0));
+    m.deleteAllObjects();
+}
+
+TEST(ResolveCollisions, StopsAtAMissileContact)
+{
+    SGOManager m;
+    std::vector<SceneGraphObject*> objs;
+    for (int i = 0; i < 8; ++i)
+        objs.push_back(body(m, 1, SbVec3f(3.0f * i, 0, 0), SbVec3f(i % 2 ? -1.0f : 1.0f, 0, 0)));
+    objs[4]->setKind(KIND_MISSILE);
+    objs[5]->setKind(KIND_SCENERY);
+    objs[5]->setStatic(true);
+    m.collisions = {ballContact(0, 1), ballContact(2, 3), ballContact(4, 5), ballContact(6, 7)};
+
+    testing::internal::CaptureStdout();
+    m.resolveCollisions(0, 0.1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Colision BALL\nColision BALL\n"), 0u) << out;
+    EXPECT_EQ(out.find("Colision BALL", 28), std::string::npos) << "nothing after the missile";
+    for (int i : {0, 1, 2, 3}) EXPECT_EQ(objs[i]->getVelocity()[0], i % 2 ? 1.0f : -1.0f);
+    for (int i : {6, 7}) EXPECT_EQ(objs[i]->getVelocity()[0], i % 2 ? -1.0f : 1.0f);
+    m.deleteAllObjects();
+}
+
+// --- the whole step ---------------------------------------------------------------------------
+
+TEST(StepObjects, TwoCubesBounceOffEachOtherElastically)
+{
+    SGOManager m;
+    SceneGraphObject* a = fixtures::loadCube();
+    SceneGraphObject* b = fixtures::loadCube();
+    a->setMass(2);
+    b->setMass(3);
+    a->setOrientation(SbVec3f(0, 1, 1), 0.5f);
+    b->setOrientation(SbVec3f(1, 0, 0), 0.3f);
+    a->setPosition(-2, 0.4f, 0);
+    b->setPosition(2, 0, 0.3f);
+    a->setVelocity(3, 0, 0);
+    b->setVelocity(-1, 0, 0);
+    m.addObject(a);
+    m.addObject(b);
+    const double energyBefore = energy(a) + energy(b);
+    const SbVec3f momentumBefore = 2.0f * a->getVelocity() + 3.0f * b->getVelocity();
+
+    testing::internal::CaptureStdout();
+    int steps = 0;
+    while (m.getCollisionCount() == 0 && steps < 100) {
+        m.step(steps * 0.02, 0.02);
+        ++steps;
+    }
+    for (int i = 0; i < 25; ++i) m.step(0, 0.02);
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_GE(m.getCollisionCount(), 1) << "the cubes met";
+    EXPECT_NEAR(energy(a) + energy(b), energyBefore, 1e-4 * energyBefore);
+    const SbVec3f momentumAfter = 2.0f * a->getVelocity() + 3.0f * b->getVelocity();
+    expectVector(momentumAfter, momentumBefore, 1e-4f * momentumBefore.length());
+    // They part: the gap between them grows.
+    const SbVec3f gap = b->getPosition() - a->getPosition();
+    EXPECT_GT((b->getVelocity() - a->getVelocity()).dot(gap), 0);
+    EXPECT_GT(gap.length(), 2.5f);
+    m.deleteAllObjects();
+}
+
+}  // namespace
