@@ -5,6 +5,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The edge functions below must be evaluated exactly as written: their
 // watertightness rests on a shared edge giving exactly opposite values in the
 // two triangles that share it, which a fused multiply-add would break. The
@@ -18,7 +22,9 @@ constexpr std::uint32_t kMaxLeafSize = 4;
 constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
 constexpr int kBins = 16;
 constexpr int kMaxSahDepth = 48;
-constexpr int kStackSize = 128;  // > kMaxSahDepth + log2(2^32) + 1
+// A visit pops one node and pushes at most three more than it pops; the
+// binary depth is below kMaxSahDepth + 32 (median splits past it halve).
+constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
 // Relative slack that keeps the box test conservative against the rounding of
 // the triangle test (a few units in the last place of a float).
 constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
@@ -74,20 +80,13 @@ int signOf(double v) { return (v > 0.0) - (v < 0.0); }
 // twice the signed areas of the projected triangles (origin, B, C),
 // (origin, C, A) and (origin, A, B); the origin lies in the triangle when
 // all three have one sign. On a hit, t is the ray parameter.
-inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
-                         float cy, float cz, float& t)
+// The rare case of hitProjected: an edge function is zero in float, so the
+// origin lies on an edge or a vertex as far as float can tell. Decided in
+// double, where the products of floats are exact, with exact ties broken
+// consistently. Kept out of line so the common path stays small.
+[[gnu::noinline]] bool hitOnEdge(float ax, float ay, float az, float bx, float by, float bz,
+                                 float cx, float cy, float cz, float& t)
 {
-    const float u = cx * by - cy * bx;
-    const float v = ax * cy - ay * cx;
-    const float w = bx * ay - by * ax;
-    if ((u < 0.0f || v < 0.0f || w < 0.0f) && (u > 0.0f || v > 0.0f || w > 0.0f)) return false;
-    if (u != 0.0f && v != 0.0f && w != 0.0f) {
-        const float det = u + v + w;
-        t = (u * az + v * bz + w * cz) / det;
-        return true;
-    }
-    // On an edge or a vertex in float: decide in double, where the products
-    // of floats are exact, and break exact ties consistently.
     const double ud = double(cx) * by - double(cy) * bx;
     const double vd = double(ax) * cy - double(ay) * cx;
     const double wd = double(bx) * ay - double(by) * ax;
@@ -99,6 +98,41 @@ inline bool hitProjected(float ax, float ay, float az, float bx, float by, float
     if (det == 0.0) return false;
     t = static_cast<float>((ud * az + vd * bz + wd * cz) / det);
     return true;
+}
+
+inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
+                         float cy, float cz, float& t)
+{
+    const float u = cx * by - cy * bx;
+    const float v = ax * cy - ay * cx;
+    const float w = bx * ay - by * ax;
+    // Written with & and | rather than && and ||: most tested triangles are
+    // misses, and one well-predicted branch costs less than several random ones.
+    const bool positive = (u > 0.0f) & (v > 0.0f) & (w > 0.0f);
+    const bool negative = (u < 0.0f) & (v < 0.0f) & (w < 0.0f);
+    if (positive | negative) {
+        t = (u * az + v * bz + w * cz) / (u + v + w);
+        return true;
+    }
+    const bool someZero = (u == 0.0f) | (v == 0.0f) | (w == 0.0f);
+    const bool mixed =
+        ((u < 0.0f) | (v < 0.0f) | (w < 0.0f)) & ((u > 0.0f) | (v > 0.0f) | (w > 0.0f));
+    if (!someZero | mixed) return false;
+    return hitOnEdge(ax, ay, az, bx, by, bz, cx, cy, cz, t);
+}
+
+// Tests the four triangles of a pack one by one: a bit per lane hit, its ray
+// parameter in t[lane].
+template <class Ray>
+int hitPackByLanes(const Ray& ray, const float (&v)[9][4], float t[4])
+{
+    int mask = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        float corners[9];
+        for (int k = 0; k < 9; ++k) corners[k] = v[k][lane];
+        if (ray.hit(corners, t[lane])) mask |= 1 << lane;
+    }
+    return mask;
 }
 
 // Whether a node box can hold a hit in [segMin, tBest]; tNear is where the
@@ -148,14 +182,30 @@ struct GeneralRay {
                 if (o[i] < lo[i] || o[i] > hi[i]) return false;
                 continue;
             }
-            float a = (lo[i] - o[i]) * inv[i];
-            float b = (hi[i] - o[i]) * inv[i];
-            if (a > b) std::swap(a, b);
+            // Near and far plane by the sign of the direction, not by value:
+            // an empty box (lo above hi) must come out empty.
+            const float a = ((d[i] > 0.0f ? lo[i] : hi[i]) - o[i]) * inv[i];
+            const float b = ((d[i] > 0.0f ? hi[i] : lo[i]) - o[i]) * inv[i];
             t0 = std::max(t0, a);
             t1 = std::min(t1, b);
         }
         return spanAccepts(t0, t1, segMin, tBest, tNear);
     }
+
+    // The four boxes side by side (lo[axis][child]): a bit per box hit.
+    int span4(const float lo[3][4], const float hi[3][4], float segMin, float tBest,
+              float tNear[4]) const
+    {
+        int mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            const float l[3] = {lo[0][i], lo[1][i], lo[2][i]};
+            const float h[3] = {hi[0][i], hi[1][i], hi[2][i]};
+            if (span(l, h, segMin, tBest, tNear[i])) mask |= 1 << i;
+        }
+        return mask;
+    }
+
+    int hitPack(const float (&v)[9][4], float t[4]) const { return hitPackByLanes(*this, v, t); }
 
     bool hit(const float v[9], float& t) const
     {
@@ -187,11 +237,93 @@ struct AxialRay {
         return across & spanAccepts((lo[KZ] - oz) * inv, (hi[KZ] - oz) * inv, segMin, tBest, tNear);
     }
 
+    int span4(const float lo[3][4], const float hi[3][4], float segMin, float tBest,
+              float tNear[4]) const
+    {
+#if defined(__SSE2__)
+        const __m128 x = _mm_set1_ps(ox), y = _mm_set1_ps(oy), z = _mm_set1_ps(oz);
+        const __m128 scale = _mm_set1_ps(inv), slack = _mm_set1_ps(kBoxSlack);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 t0 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(lo[KZ]), z), scale);
+        __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(hi[KZ]), z), scale);
+        t0 = _mm_sub_ps(t0, _mm_mul_ps(_mm_and_ps(t0, absMask), slack));
+        t1 = _mm_add_ps(t1, _mm_mul_ps(_mm_and_ps(t1, absMask), slack));
+        _mm_storeu_ps(tNear, t0);
+        __m128 hit = _mm_and_ps(_mm_cmpge_ps(x, _mm_load_ps(lo[KX])), _mm_cmple_ps(x, _mm_load_ps(hi[KX])));
+        hit = _mm_and_ps(hit, _mm_cmpge_ps(y, _mm_load_ps(lo[KY])));
+        hit = _mm_and_ps(hit, _mm_cmple_ps(y, _mm_load_ps(hi[KY])));
+        hit = _mm_and_ps(hit, _mm_cmpge_ps(t1, _mm_set1_ps(segMin)));
+        hit = _mm_and_ps(hit, _mm_cmple_ps(t0, _mm_set1_ps(tBest)));
+        return _mm_movemask_ps(hit);
+#else
+        int mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            const float l[3] = {lo[0][i], lo[1][i], lo[2][i]};
+            const float h[3] = {hi[0][i], hi[1][i], hi[2][i]};
+            if (span(l, h, segMin, tBest, tNear[i])) mask |= 1 << i;
+        }
+        return mask;
+#endif
+    }
+
     bool hit(const float v[9], float& t) const
     {
         return hitProjected(v[KX] - ox, v[KY] - oy, (v[KZ] - oz) * inv, v[3 + KX] - ox,
                             v[3 + KY] - oy, (v[3 + KZ] - oz) * inv, v[6 + KX] - ox,
                             v[6 + KY] - oy, (v[6 + KZ] - oz) * inv, t);
+    }
+
+    // hitProjected on four triangles at once, lane by lane the same float
+    // operations in the same order, so the result is that of hit().
+    int hitPack(const float (&v)[9][4], float t[4]) const
+    {
+#if defined(__SSE2__)
+        const __m128 x = _mm_set1_ps(ox), y = _mm_set1_ps(oy), z = _mm_set1_ps(oz);
+        const __m128 scale = _mm_set1_ps(inv), zero = _mm_setzero_ps();
+        const __m128 ax = _mm_sub_ps(_mm_load_ps(v[KX]), x);
+        const __m128 ay = _mm_sub_ps(_mm_load_ps(v[KY]), y);
+        const __m128 az = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(v[KZ]), z), scale);
+        const __m128 bx = _mm_sub_ps(_mm_load_ps(v[3 + KX]), x);
+        const __m128 by = _mm_sub_ps(_mm_load_ps(v[3 + KY]), y);
+        const __m128 bz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(v[3 + KZ]), z), scale);
+        const __m128 cx = _mm_sub_ps(_mm_load_ps(v[6 + KX]), x);
+        const __m128 cy = _mm_sub_ps(_mm_load_ps(v[6 + KY]), y);
+        const __m128 cz = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(v[6 + KZ]), z), scale);
+        const __m128 u = _mm_sub_ps(_mm_mul_ps(cx, by), _mm_mul_ps(cy, bx));
+        const __m128 vv = _mm_sub_ps(_mm_mul_ps(ax, cy), _mm_mul_ps(ay, cx));
+        const __m128 w = _mm_sub_ps(_mm_mul_ps(bx, ay), _mm_mul_ps(by, ax));
+        const __m128 positive = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(vv, zero)),
+                                           _mm_cmpgt_ps(w, zero));
+        const __m128 negative = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(vv, zero)),
+                                           _mm_cmplt_ps(w, zero));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, az), _mm_mul_ps(vv, bz)),
+                                      _mm_mul_ps(w, cz));
+        _mm_storeu_ps(t, _mm_div_ps(sum, _mm_add_ps(_mm_add_ps(u, vv), w)));
+        int mask = _mm_movemask_ps(_mm_or_ps(positive, negative));
+
+        const __m128 someZero = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(u, zero), _mm_cmpeq_ps(vv, zero)),
+                                          _mm_cmpeq_ps(w, zero));
+        const __m128 anyNegative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(vv, zero)),
+                                             _mm_cmplt_ps(w, zero));
+        const __m128 anyPositive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(vv, zero)),
+                                             _mm_cmpgt_ps(w, zero));
+        int edges = _mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(anyNegative, anyPositive), someZero));
+        if (edges != 0) {
+            float p[9][4];
+            const __m128 all[9] = {ax, ay, az, bx, by, bz, cx, cy, cz};
+            for (int k = 0; k < 9; ++k) _mm_storeu_ps(p[k], all[k]);
+            while (edges != 0) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(edges));
+                edges &= edges - 1;
+                if (hitOnEdge(p[0][lane], p[1][lane], p[2][lane], p[3][lane], p[4][lane],
+                              p[5][lane], p[6][lane], p[7][lane], p[8][lane], t[lane]))
+                    mask |= 1 << lane;
+            }
+        }
+        return mask;
+#else
+        return hitPackByLanes(*this, v, t);
+#endif
     }
 };
 
@@ -213,7 +345,6 @@ void CollisionModel3D::finalize()
 {
     if (finalized_) return;
     finalized_ = true;
-    nodes_.clear();
     if (triangles_.empty()) return;
 
     const auto n = static_cast<std::uint32_t>(triangles_.size());
@@ -232,6 +363,85 @@ void CollisionModel3D::finalize()
     sorted.reserve(n);
     for (std::uint32_t i : order) sorted.push_back(triangles_[i]);
     triangles_.swap(sorted);
+
+    wide_.reserve(nodes_.size() / 2 + 1);
+    collapse(0);
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+}
+
+// Copies triangles [first, first + count) into packs; returns the first pack.
+std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count)
+{
+    const auto index = static_cast<std::uint32_t>(packs_.size());
+    for (std::uint32_t done = 0; done < count; done += 4) {
+        Pack p;
+        for (int lane = 0; lane < 4; ++lane) {
+            for (int k = 0; k < 9; ++k) {
+                p.v[k][lane] = done + lane < count ? triangles_[first + done + lane].v[k]
+                                                   : std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        packs_.push_back(p);
+    }
+    return index;
+}
+
+// Makes a wide node of the binary node nodeIndex: its children, where the
+// largest interior child is replaced by its own two children while there is
+// room. Returns the index of the wide node.
+std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex)
+{
+    std::uint32_t kids[4];
+    int count = 0;
+    if (nodes_[nodeIndex].count > 0) {
+        kids[count++] = nodeIndex;  // a root that is a leaf
+    } else {
+        kids[count++] = nodes_[nodeIndex].first;
+        kids[count++] = nodes_[nodeIndex].first + 1;
+    }
+    while (count < 4) {
+        int widest = -1;
+        float widestArea = -1.0f;
+        for (int i = 0; i < count; ++i) {
+            const Node& k = nodes_[kids[i]];
+            if (k.count > 0) continue;
+            Bounds b;
+            b.grow(k.lo);
+            b.grow(k.hi);
+            if (b.halfArea() > widestArea) {
+                widestArea = b.halfArea();
+                widest = i;
+            }
+        }
+        if (widest < 0) break;
+        const std::uint32_t first = nodes_[kids[widest]].first;
+        kids[widest] = first;
+        kids[count++] = first + 1;
+    }
+
+    const auto index = static_cast<std::uint32_t>(wide_.size());
+    wide_.push_back(WideNode{});
+    for (int i = 0; i < 4; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            wide_[index].lo[axis][i] = std::numeric_limits<float>::infinity();
+            wide_[index].hi[axis][i] = -std::numeric_limits<float>::infinity();
+        }
+        wide_[index].child[i] = 0;
+        wide_[index].count[i] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const Node k = nodes_[kids[i]];
+        const std::uint32_t child = k.count > 0 ? pack(k.first, k.count) : collapse(kids[i]);
+        WideNode& w = wide_[index];  // collapse may have moved the array
+        for (int axis = 0; axis < 3; ++axis) {
+            w.lo[axis][i] = k.lo[axis];
+            w.hi[axis][i] = k.hi[axis];
+        }
+        w.child[i] = child;
+        w.count[i] = k.count;
+    }
+    return index;
 }
 
 // Builds node nodeIndex over order[begin, end) by a binned surface-area split
@@ -334,8 +544,9 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
     build(leftIndex + 1, mid, end, depth + 1, centroids, order);
 }
 
-// Depth-first search, nearer child first; every stacked node keeps its entry
-// parameter so that it is dropped once a closer hit is known.
+// Depth-first search over the wide nodes. Leaf children are tested at once;
+// interior children are stacked far to near with their entry parameter, and
+// dropped when popped if a closer hit has been found meanwhile.
 template <class Ray>
 bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, float segMax,
                                 float& tHit) const
@@ -344,52 +555,55 @@ bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, floa
     // read back whole stalls store-to-load forwarding on every pop.
     std::uint32_t stackNode[kStackSize];
     float stackNear[kStackSize];
-    int top = 0;
-    auto push = [&](std::uint32_t index, float near) {
-        stackNode[top] = index;
-        stackNear[top] = near;
-        ++top;
-    };
+    stackNode[0] = 0;
+    stackNear[0] = -std::numeric_limits<float>::max();
+    int top = 1;
     float tBest = segMax;
     bool found = false;
-    float tNear;
-    if (!ray.span(nodes_[0].lo, nodes_[0].hi, segMin, tBest, tNear)) return false;
-    push(0, tNear);
     while (top > 0) {
         --top;
         if (stackNear[top] > tBest) continue;
-        const Node& node = nodes_[stackNode[top]];
-        if (node.count == 0) {
-            const Node& a = nodes_[node.first];
-            const Node& b = nodes_[node.first + 1];
-            float an = 0.0f, bn = 0.0f;
-            const bool hitA = ray.span(a.lo, a.hi, segMin, tBest, an);
-            const bool hitB = ray.span(b.lo, b.hi, segMin, tBest, bn);
-            if (hitA && hitB) {
-                if (an <= bn) {
-                    push(node.first + 1, bn);
-                    push(node.first, an);
-                } else {
-                    push(node.first, an);
-                    push(node.first + 1, bn);
+        const WideNode& node = wide_[stackNode[top]];
+        float tNear[4];
+        int mask = ray.span4(node.lo, node.hi, segMin, tBest, tNear);
+        std::uint32_t inner[4];
+        float innerNear[4];
+        int inners = 0;
+        while (mask != 0) {
+            const int i = __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+            if (node.count[i] == 0) {
+                // Insertion by entry, farthest first.
+                int k = inners++;
+                for (; k > 0 && innerNear[k - 1] < tNear[i]; --k) {
+                    inner[k] = inner[k - 1];
+                    innerNear[k] = innerNear[k - 1];
                 }
-            } else if (hitA) {
-                push(node.first, an);
-            } else if (hitB) {
-                push(node.first + 1, bn);
+                inner[k] = node.child[i];
+                innerNear[k] = tNear[i];
+                continue;
             }
-            continue;
+            const std::uint32_t end = node.child[i] + (node.count[i] + 3) / 4;
+            for (std::uint32_t p = node.child[i]; p < end; ++p) {
+                float t[4];
+                int hits = ray.hitPack(packs_[p].v, t);
+                while (hits != 0) {
+                    const int lane = __builtin_ctz(static_cast<unsigned>(hits));
+                    hits &= hits - 1;
+                    if ((t[lane] < segMin) | (t[lane] > tBest) | (found & (t[lane] >= tBest)))
+                        continue;
+                    tBest = t[lane];
+                    found = true;
+                    if (!closest) {
+                        tHit = tBest;
+                        return true;
+                    }
+                }
+            }
         }
-        for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-            float t;
-            if (!ray.hit(triangles_[i].v, t)) continue;
-            if (t < segMin || t > tBest || (found && t >= tBest)) continue;
-            tBest = t;
-            found = true;
-            if (!closest) {
-                tHit = t;
-                return true;
-            }
+        for (int k = 0; k < inners; ++k) {
+            stackNode[top] = inner[k];
+            stackNear[top++] = innerNear[k];
         }
     }
     tHit = tBest;
@@ -400,7 +614,7 @@ bool CollisionModel3D::rayQuery(const float origin[3], const float direction[3],
                                 float segMin, float segMax)
 {
     hasHit_ = false;
-    if (!finalized_ || nodes_.empty()) return false;
+    if (!finalized_ || wide_.empty()) return false;
     if (direction[0] == 0.0f && direction[1] == 0.0f && direction[2] == 0.0f) return false;
 
     float t = 0.0f;

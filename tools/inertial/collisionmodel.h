@@ -51,22 +51,44 @@ private:
     struct Triangle {
         float v[9];
     };
-    // Node of the hierarchy. count == 0: interior node whose children are
-    // first and first + 1; otherwise a leaf over triangles [first, first + count).
+    // Four triangles side by side, v[k][lane] holding coordinate k of the
+    // triangle's nine; lanes past the end of a leaf hold NaN and never hit.
+    struct alignas(16) Pack {
+        float v[9][4];
+    };
+    // Node of the binary hierarchy built first. count == 0: interior node whose
+    // children are first and first + 1; otherwise a leaf over triangles
+    // [first, first + count).
     struct Node {
         float lo[3];
         float hi[3];
         std::uint32_t first;
         std::uint32_t count;
     };
+    // Node of the hierarchy that is searched: the binary one collapsed to four
+    // children per node, their boxes side by side (lo[axis][child]) so that one
+    // ray is tested against all four at once. Child slot i: count[i] == 0 and
+    // child[i] the index of a wide node, or a leaf over triangles
+    // of count[i] triangles in the packs from child[i] on; an unused slot has
+    // an empty box.
+    struct alignas(16) WideNode {
+        float lo[3][4];
+        float hi[3][4];
+        std::uint32_t child[4];
+        std::uint32_t count[4];
+    };
 
+    std::uint32_t collapse(std::uint32_t nodeIndex);
+    std::uint32_t pack(std::uint32_t first, std::uint32_t count);
     void build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
                std::vector<float>& centroids, std::vector<std::uint32_t>& order);
     template <class Ray>
     bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
 
     std::vector<Triangle> triangles_;  // leaf order after finalize
-    std::vector<Node> nodes_;
+    std::vector<Pack> packs_;          // the triangles of each leaf, four to a pack
+    std::vector<Node> nodes_;  // only while finalising
+    std::vector<WideNode> wide_;
     bool finalized_ = false;
     bool hasHit_ = false;
     float hitPoint_[3] = {0.0f, 0.0f, 0.0f};
