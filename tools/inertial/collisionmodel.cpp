@@ -74,6 +74,14 @@ int tieBreakSign(float px, float py, float qx, float qy)
 
 int signOf(double v) { return (v > 0.0) - (v < 0.0); }
 
+// Bin of a triangle's centroid along axis within the centroid box.
+int binOf(const std::vector<float>& centroids, std::uint32_t tri, int axis, const Bounds& box)
+{
+    const float scale = kBins / (box.hi[axis] - box.lo[axis]);
+    const int b = static_cast<int>((centroids[3 * tri + axis] - box.lo[axis]) * scale);
+    return std::clamp(b, 0, kBins - 1);
+}
+
 // Hit test of one triangle whose corners are given relative to the ray origin:
 // (x, y) in the plane across the ray, in an order that keeps the winding, and
 // z along the ray in units of the direction's length. The edge functions are
@@ -470,26 +478,25 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
     int axis = 0;
     for (int k = 1; k < 3; ++k)
         if (centreBox.hi[k] - centreBox.lo[k] > centreBox.hi[axis] - centreBox.lo[axis]) axis = k;
-    const float extent = centreBox.hi[axis] - centreBox.lo[axis];
 
+    // Binned surface-area heuristic on each axis: the cost of a split is
+    // the area of each side times its triangles.
     std::uint32_t mid = begin;  // begin: no plane chosen yet
-    if (extent > 0.0f && depth < kMaxSahDepth) {
+    float bestCost = std::numeric_limits<float>::max();
+    int bestAxis = -1, bestSplit = -1;
+    for (int k = 0; k < 3 && depth < kMaxSahDepth; ++k) {
+        if (!(centreBox.hi[k] > centreBox.lo[k])) continue;
         Bounds binBox[kBins];
         std::uint32_t binCount[kBins] = {};
-        const float scale = kBins / extent;
-        auto binOf = [&](std::uint32_t tri) {
-            const int b = static_cast<int>((centroids[3 * tri + axis] - centreBox.lo[axis]) * scale);
-            return std::clamp(b, 0, kBins - 1);
-        };
         for (std::uint32_t i = begin; i < end; ++i) {
-            const int b = binOf(order[i]);
+            const int b = binOf(centroids, order[i], k, centreBox);
             ++binCount[b];
             const float* v = triangles_[order[i]].v;
             binBox[b].grow(v);
             binBox[b].grow(v + 3);
             binBox[b].grow(v + 6);
         }
-        // Sweep from the right, then from the left, to cost every split plane.
+        // Sweep from the right, then from the left, to cost every plane.
         float rightArea[kBins];
         std::uint32_t rightCount[kBins];
         Bounds acc;
@@ -502,8 +509,6 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
         }
         Bounds left;
         std::uint32_t leftCount = 0;
-        float bestCost = std::numeric_limits<float>::max();
-        int bestSplit = -1;
         for (int b = 1; b < kBins; ++b) {
             left.grow(binBox[b - 1]);
             leftCount += binCount[b - 1];
@@ -511,19 +516,21 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
             const float cost = left.halfArea() * leftCount + rightArea[b] * rightCount[b];
             if (cost < bestCost) {
                 bestCost = cost;
+                bestAxis = k;
                 bestSplit = b;
             }
         }
-        // Split when it is cheaper than testing every triangle of the box
-        // (traversal step and triangle test counted alike); large nodes always
-        // split. Past kMaxSahDepth only median splits, which bounds the depth.
-        if (bestSplit >= 0) {
-            const float leafCost = box.halfArea() * count;
-            if (count <= kMaxLeafAnyway && bestCost + box.halfArea() >= leafCost) return;
-            auto it = std::partition(order.begin() + begin, order.begin() + end,
-                                     [&](std::uint32_t tri) { return binOf(tri) < bestSplit; });
-            mid = static_cast<std::uint32_t>(it - order.begin());
-        }
+    }
+    // Split when it is cheaper than testing every triangle of the box
+    // (traversal step and triangle test counted alike); large nodes always
+    // split. Past kMaxSahDepth only median splits, which bounds the depth.
+    if (bestSplit >= 0) {
+        const float leafCost = box.halfArea() * count;
+        if (count <= kMaxLeafAnyway && bestCost + box.halfArea() >= leafCost) return;
+        auto it = std::partition(order.begin() + begin, order.begin() + end, [&](std::uint32_t tri) {
+            return binOf(centroids, tri, bestAxis, centreBox) < bestSplit;
+        });
+        mid = static_cast<std::uint32_t>(it - order.begin());
     }
     if (mid == begin || mid == end) {
         // No useful plane (all centroids in one bin, or past the SAH depth):
@@ -544,18 +551,21 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
     build(leftIndex + 1, mid, end, depth + 1, centroids, order);
 }
 
-// Depth-first search over the wide nodes. Leaf children are tested at once;
-// interior children are stacked far to near with their entry parameter, and
-// dropped when popped if a closer hit has been found meanwhile.
+// Depth-first search over the wide nodes. The children a ray meets are
+// stacked far to near with their entry parameter, leaves as well as inner
+// nodes, and an entry is dropped when popped if a closer hit has been found
+// meanwhile.
 template <class Ray>
 bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, float segMax,
                                 float& tHit) const
 {
-    // Two arrays rather than one of pairs: a pair stored as two halves and
-    // read back whole stalls store-to-load forwarding on every pop.
-    std::uint32_t stackNode[kStackSize];
+    // Separate arrays rather than one of records: a record stored in parts
+    // and read back whole stalls store-to-load forwarding on every pop.
+    std::uint32_t stackRef[kStackSize];    // wide node, or first pack of a leaf
+    std::uint32_t stackPacks[kStackSize];  // 0 for a wide node, else packs of the leaf
     float stackNear[kStackSize];
-    stackNode[0] = 0;
+    stackRef[0] = 0;
+    stackPacks[0] = 0;
     stackNear[0] = -std::numeric_limits<float>::max();
     int top = 1;
     float tBest = segMax;
@@ -563,47 +573,42 @@ bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, floa
     while (top > 0) {
         --top;
         if (stackNear[top] > tBest) continue;
-        const WideNode& node = wide_[stackNode[top]];
-        float tNear[4];
-        int mask = ray.span4(node.lo, node.hi, segMin, tBest, tNear);
-        std::uint32_t inner[4];
-        float innerNear[4];
-        int inners = 0;
-        while (mask != 0) {
-            const int i = __builtin_ctz(static_cast<unsigned>(mask));
-            mask &= mask - 1;
-            if (node.count[i] == 0) {
-                // Insertion by entry, farthest first.
-                int k = inners++;
-                for (; k > 0 && innerNear[k - 1] < tNear[i]; --k) {
-                    inner[k] = inner[k - 1];
-                    innerNear[k] = innerNear[k - 1];
+        if (stackPacks[top] == 0) {
+            const WideNode& node = wide_[stackRef[top]];
+            float tNear[4];
+            int mask = ray.span4(node.lo, node.hi, segMin, tBest, tNear);
+            const int base = top;
+            while (mask != 0) {
+                const int i = __builtin_ctz(static_cast<unsigned>(mask));
+                mask &= mask - 1;
+                // Insertion by entry, farthest deepest.
+                int k = top++;
+                for (; k > base && stackNear[k - 1] < tNear[i]; --k) {
+                    stackRef[k] = stackRef[k - 1];
+                    stackPacks[k] = stackPacks[k - 1];
+                    stackNear[k] = stackNear[k - 1];
                 }
-                inner[k] = node.child[i];
-                innerNear[k] = tNear[i];
-                continue;
+                stackRef[k] = node.child[i];
+                stackPacks[k] = (node.count[i] + 3) / 4;
+                stackNear[k] = tNear[i];
             }
-            const std::uint32_t end = node.child[i] + (node.count[i] + 3) / 4;
-            for (std::uint32_t p = node.child[i]; p < end; ++p) {
-                float t[4];
-                int hits = ray.hitPack(packs_[p].v, t);
-                while (hits != 0) {
-                    const int lane = __builtin_ctz(static_cast<unsigned>(hits));
-                    hits &= hits - 1;
-                    if ((t[lane] < segMin) | (t[lane] > tBest) | (found & (t[lane] >= tBest)))
-                        continue;
-                    tBest = t[lane];
-                    found = true;
-                    if (!closest) {
-                        tHit = tBest;
-                        return true;
-                    }
-                }
-            }
+            continue;
         }
-        for (int k = 0; k < inners; ++k) {
-            stackNode[top] = inner[k];
-            stackNear[top++] = innerNear[k];
+        const std::uint32_t end = stackRef[top] + stackPacks[top];
+        for (std::uint32_t p = stackRef[top]; p < end; ++p) {
+            float t[4];
+            int hits = ray.hitPack(packs_[p].v, t);
+            while (hits != 0) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(hits));
+                hits &= hits - 1;
+                if ((t[lane] < segMin) | (t[lane] > tBest) | (found & (t[lane] >= tBest))) continue;
+                tBest = t[lane];
+                found = true;
+                if (!closest) {
+                    tHit = tBest;
+                    return true;
+                }
+            }
         }
     }
     tHit = tBest;
