@@ -171,8 +171,8 @@ TEST_F(MissileTest, SpritesAreReusedOnceFinished)
     fire(100);  // the first still plays: a second sprite
     ASSERT_EQ(manager.getSpriteCount(), 2);
     EXPECT_TRUE(manager.getSprite(0)->isActive());
-    // Play both out: 16 frames at 10 per second.
-    for (double t = 1000.2; t < 1003; t += 0.2) manager.step(t, 0.2);
+    // Play both out: 16 frames at 10 per second, one frame change per step at most.
+    for (double t = 1000.2; t < 1004; t += 0.2) manager.step(t, 0.2);
     EXPECT_FALSE(manager.getSprite(0)->isActive());
     EXPECT_FALSE(manager.getSprite(1)->isActive());
     EXPECT_EQ(manager.getRoot()->findChild(manager.getSprite(0)->getGraph()), -1);

@@ -147,6 +147,7 @@ TEST_F(ManagerTest, RegionIdsOfBodiesAreResetEveryStep)
     region->setId(7);
     region->addRegionId(8);
     LoggingObject* body = add("B");
+    body->setPosition(50, 0, 0);  // outside the region: it collects nothing this step
     body->setId(3);
     body->addRegionId(7);
     manager.step(0, 0);
