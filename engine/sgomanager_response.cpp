@@ -149,8 +149,9 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     const SbVec3f uB = vB + wB.cross(rB);
     const SbVec3f c = rB.cross(N);
 
-    // No lever arm: the contact acts through the centre, as between two spheres.
-    if (c[0] + c[1] + c[2] == 0) {
+    // No lever arm: the contact acts through the centre, as between two spheres. (A lever arm
+    // whose components merely sum to zero, such as (-0.5, 0, 0.5), still turns the body.)
+    if (c.sqrLength() == 0) {
         CollBall(a, b, oneStatic);
         return;
     }

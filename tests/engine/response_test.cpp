@@ -450,8 +450,8 @@ void PrintTo(const LeverCase& c, std::ostream* out) { *out << c.name; }
 
 using LeverArm = ::testing::TestWithParam<LeverCase>;
 
-// rB × N with components summing to exactly zero counts as no lever arm: the contact is
-// answered as a ball contact, which computes no impulse and so is not counted.
+// rB × N of zero means no lever arm: the contact is answered as a ball contact, which
+// computes no impulse and so is not counted.
 TEST_P(LeverArm, WithoutOneTheContactIsAnsweredAsBalls)
 {
     SGOManager m;
@@ -472,9 +472,27 @@ TEST_P(LeverArm, WithoutOneTheContactIsAnsweredAsBalls)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeverArm,
     ::testing::Values(LeverCase{"through_the_centres", SbVec3f(0, 1, 0)},
-                      // rB × N = (-z, 0, x) = (-0.5, 0, 0.5)
-                      LeverCase{"components_cancel", SbVec3f(0.5f, 1, 0.5f)}),
+                      LeverCase{"below_the_centres", SbVec3f(0, 0.5f, 0)}),
     fixtures::caseName<LeverCase>);
+
+// A lever arm whose components cancel, rB × N = (-0.5, 0, 0.5), is still a lever arm: the
+// impulse is computed, counted, and sets the bodies spinning.
+TEST(LeverArm, ComponentsThatCancelStillTurnTheBodies)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, 1, 0));
+    SceneGraphObject* b = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, -1, 0));
+    m.collisions = {contactAt(SbVec3f(0.5f, 1, 0.5f), FACING_Y)};
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Colision BALL"), std::string::npos) << out;
+    EXPECT_EQ(m.getCollisionCount(), 1);
+    EXPECT_GT(b->getAngularVelocity().length(), 0);
+    const SbVec3f momentum = a->getVelocity() * a->getMass() + b->getVelocity() * b->getMass();
+    expectVector(momentum, SbVec3f(0, 0, 0));
+    m.deleteAllObjects();
+}
 
 // --- the resolver -------------------------------------------------------------------------
 
