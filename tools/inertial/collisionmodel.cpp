@@ -22,8 +22,9 @@ constexpr std::uint32_t kMaxLeafSize = 4;
 constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
 constexpr int kBins = 16;
 constexpr int kMaxSahDepth = 48;
-// A visit pops one node and pushes at most three more than it pops; the
-// binary depth is below kMaxSahDepth + 32 (median splits past it halve).
+// A visit pops one entry and pushes at most four, so the stack grows by at
+// most three per level; the binary depth is below kMaxSahDepth + 32 (median
+// splits past it halve the triangles), and collapsing does not deepen it.
 constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
 // Relative slack that keeps the box test conservative against the rounding of
 // the triangle test (a few units in the last place of a float).
@@ -82,12 +83,6 @@ int binOf(const std::vector<float>& centroids, std::uint32_t tri, int axis, cons
     return std::clamp(b, 0, kBins - 1);
 }
 
-// Hit test of one triangle whose corners are given relative to the ray origin:
-// (x, y) in the plane across the ray, in an order that keeps the winding, and
-// z along the ray in units of the direction's length. The edge functions are
-// twice the signed areas of the projected triangles (origin, B, C),
-// (origin, C, A) and (origin, A, B); the origin lies in the triangle when
-// all three have one sign. On a hit, t is the ray parameter.
 // The rare case of hitProjected: an edge function is zero in float, so the
 // origin lies on an edge or a vertex as far as float can tell. Decided in
 // double, where the products of floats are exact, with exact ties broken
@@ -108,6 +103,12 @@ int binOf(const std::vector<float>& centroids, std::uint32_t tri, int axis, cons
     return true;
 }
 
+// Hit test of one triangle whose corners are given relative to the ray origin:
+// (x, y) in the plane across the ray, in an order that keeps the winding, and
+// z along the ray in units of the direction's length. The edge functions are
+// twice the signed areas of the projected triangles (origin, B, C),
+// (origin, C, A) and (origin, A, B); the origin lies in the triangle when
+// all three have one sign. On a hit, t is the ray parameter.
 inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
                          float cy, float cz, float& t)
 {
@@ -139,6 +140,21 @@ int hitPackByLanes(const Ray& ray, const float (&v)[9][4], float t[4])
         float corners[9];
         for (int k = 0; k < 9; ++k) corners[k] = v[k][lane];
         if (ray.hit(corners, t[lane])) mask |= 1 << lane;
+    }
+    return mask;
+}
+
+// Tests four boxes side by side (lo[axis][box]) one by one: a bit per box
+// that can hold a hit, its entry parameter in tNear[box].
+template <class Ray>
+int spanByLanes(const Ray& ray, const float (&lo)[3][4], const float (&hi)[3][4], float segMin,
+                float tBest, float tNear[4])
+{
+    int mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float l[3] = {lo[0][i], lo[1][i], lo[2][i]};
+        const float h[3] = {hi[0][i], hi[1][i], hi[2][i]};
+        if (ray.span(l, h, segMin, tBest, tNear[i])) mask |= 1 << i;
     }
     return mask;
 }
@@ -201,16 +217,10 @@ struct GeneralRay {
     }
 
     // The four boxes side by side (lo[axis][child]): a bit per box hit.
-    int span4(const float lo[3][4], const float hi[3][4], float segMin, float tBest,
+    int span4(const float (&lo)[3][4], const float (&hi)[3][4], float segMin, float tBest,
               float tNear[4]) const
     {
-        int mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const float l[3] = {lo[0][i], lo[1][i], lo[2][i]};
-            const float h[3] = {hi[0][i], hi[1][i], hi[2][i]};
-            if (span(l, h, segMin, tBest, tNear[i])) mask |= 1 << i;
-        }
-        return mask;
+        return spanByLanes(*this, lo, hi, segMin, tBest, tNear);
     }
 
     int hitPack(const float (&v)[9][4], float t[4]) const { return hitPackByLanes(*this, v, t); }
@@ -245,7 +255,7 @@ struct AxialRay {
         return across & spanAccepts((lo[KZ] - oz) * inv, (hi[KZ] - oz) * inv, segMin, tBest, tNear);
     }
 
-    int span4(const float lo[3][4], const float hi[3][4], float segMin, float tBest,
+    int span4(const float (&lo)[3][4], const float (&hi)[3][4], float segMin, float tBest,
               float tNear[4]) const
     {
 #if defined(__SSE2__)
@@ -264,13 +274,7 @@ struct AxialRay {
         hit = _mm_and_ps(hit, _mm_cmple_ps(t0, _mm_set1_ps(tBest)));
         return _mm_movemask_ps(hit);
 #else
-        int mask = 0;
-        for (int i = 0; i < 4; ++i) {
-            const float l[3] = {lo[0][i], lo[1][i], lo[2][i]};
-            const float h[3] = {hi[0][i], hi[1][i], hi[2][i]};
-            if (span(l, h, segMin, tBest, tNear[i])) mask |= 1 << i;
-        }
-        return mask;
+        return spanByLanes(*this, lo, hi, segMin, tBest, tNear);
 #endif
     }
 

@@ -2,11 +2,12 @@
 // one by one, the model is finalised once (a bounding-volume hierarchy is built),
 // and then rays are cast through it.
 //
-// The ray-triangle test is watertight: a ray that meets the surface exactly on
-// an edge or a vertex shared by several triangles is reported by exactly one of
-// the triangles on each side of the crossing, never by none. The sampling walk
-// toggles inside/outside at every hit, so one lost crossing would invert the
-// rest of a column.
+// The ray-triangle test is watertight: a ray that crosses the surface exactly
+// through an edge or a vertex shared by several triangles hits exactly one of
+// them, never none (every triangle breaks such ties the same way). The
+// sampling walk toggles inside/outside at every hit, so one lost crossing would
+// invert the rest of a column. Where the surface only touches the ray, along a
+// silhouette edge, both triangles or neither report it.
 #ifndef VOIDRUN_TOOLS_INERTIAL_COLLISIONMODEL_H
 #define VOIDRUN_TOOLS_INERTIAL_COLLISIONMODEL_H
 

@@ -12,6 +12,14 @@ namespace {
 
 std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
 
+// Next token inside a list, whose "]" must come before the end of the text.
+bool nextInList(Tokenizer& tokens, std::string_view& token, std::string& error)
+{
+    if (tokens.next(token)) return true;
+    error = "list not closed";
+    return false;
+}
+
 // Reads one vertex number of a face list: truncated toward zero, as a file
 // may write them with a fraction.
 bool readIndex(std::string_view token, long long& index)
@@ -45,10 +53,7 @@ bool readFaceList(Tokenizer& tokens, std::size_t pointCount, std::vector<int>& t
     bool anyNumber = false;
     std::string_view token;
     while (true) {
-        if (!tokens.next(token)) {
-            error = "list not closed";
-            return false;
-        }
+        if (!nextInList(tokens, token, error)) return false;
         if (token == "]") break;
         long long index;
         if (!readIndex(token, index)) {
@@ -96,16 +101,10 @@ bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& e
 {
     std::string_view token;
     while (true) {
-        if (!tokens.next(token)) {
-            error = "list not closed";
-            return false;
-        }
+        if (!nextInList(tokens, token, error)) return false;
         if (token == "]") break;
         for (int axis = 0; axis < 3; ++axis) {
-            if (axis > 0 && !tokens.next(token)) {
-                error = "list not closed";
-                return false;
-            }
+            if (axis > 0 && !nextInList(tokens, token, error)) return false;
             if (token == "]") {
                 error = "incomplete point";
                 return false;

@@ -83,20 +83,17 @@ void reshape(int width, int height)
 
 void keyboard(unsigned char key, int, int)
 {
-    switch (previewKey(g_view, key)) {
+    const PreviewAction action = previewKey(g_view, key);
+    switch (action) {
     case PreviewAction::Quit:
         glutLeaveMainLoop();
         break;
     case PreviewAction::PolygonPoint:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        glutPostRedisplay();
-        break;
     case PreviewAction::PolygonLine:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glutPostRedisplay();
-        break;
     case PreviewAction::PolygonFill:
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, action == PreviewAction::PolygonPoint  ? GL_POINT
+                                         : action == PreviewAction::PolygonLine ? GL_LINE
+                                                                                : GL_FILL);
         glutPostRedisplay();
         break;
     case PreviewAction::Redraw:
