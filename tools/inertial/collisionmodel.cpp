@@ -304,22 +304,23 @@ struct AxialRay {
         const __m128 u = _mm_sub_ps(_mm_mul_ps(cx, by), _mm_mul_ps(cy, bx));
         const __m128 vv = _mm_sub_ps(_mm_mul_ps(ax, cy), _mm_mul_ps(ay, cx));
         const __m128 w = _mm_sub_ps(_mm_mul_ps(bx, ay), _mm_mul_ps(by, ax));
-        const __m128 positive = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(vv, zero)),
-                                           _mm_cmpgt_ps(w, zero));
-        const __m128 negative = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(vv, zero)),
-                                           _mm_cmplt_ps(w, zero));
+        const __m128 uPos = _mm_cmpgt_ps(u, zero), vPos = _mm_cmpgt_ps(vv, zero),
+                     wPos = _mm_cmpgt_ps(w, zero);
+        const __m128 uNeg = _mm_cmplt_ps(u, zero), vNeg = _mm_cmplt_ps(vv, zero),
+                     wNeg = _mm_cmplt_ps(w, zero);
+        const __m128 inside = _mm_or_ps(_mm_and_ps(_mm_and_ps(uPos, vPos), wPos),
+                                        _mm_and_ps(_mm_and_ps(uNeg, vNeg), wNeg));
         const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(u, az), _mm_mul_ps(vv, bz)),
                                       _mm_mul_ps(w, cz));
         _mm_storeu_ps(t, _mm_div_ps(sum, _mm_add_ps(_mm_add_ps(u, vv), w)));
-        int mask = _mm_movemask_ps(_mm_or_ps(positive, negative));
+        int mask = _mm_movemask_ps(inside);
 
+        // Lanes with a zero edge function and no two of opposite sign: on an edge.
         const __m128 someZero = _mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(u, zero), _mm_cmpeq_ps(vv, zero)),
                                           _mm_cmpeq_ps(w, zero));
-        const __m128 anyNegative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmplt_ps(vv, zero)),
-                                             _mm_cmplt_ps(w, zero));
-        const __m128 anyPositive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(u, zero), _mm_cmpgt_ps(vv, zero)),
-                                             _mm_cmpgt_ps(w, zero));
-        int edges = _mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(anyNegative, anyPositive), someZero));
+        const __m128 mixed = _mm_and_ps(_mm_or_ps(_mm_or_ps(uPos, vPos), wPos),
+                                        _mm_or_ps(_mm_or_ps(uNeg, vNeg), wNeg));
+        int edges = _mm_movemask_ps(_mm_andnot_ps(mixed, someZero));
         if (edges != 0) {
             float p[9][4];
             const __m128 all[9] = {ax, ay, az, bx, by, bz, cx, cy, cz};
