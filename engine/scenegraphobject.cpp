@@ -5,7 +5,10 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
@@ -68,6 +71,28 @@ SbMatrix toWorld(const SbRotation& orientation, const SbMatrix& tensor)
     SbMatrix rowForm;
     orientation.getValue(rowForm);
     return rowForm.transpose() * tensor * rowForm;
+}
+
+void collectTriangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
+                     const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3)
+{
+    auto* corners = static_cast<std::vector<SbVec3f>*>(data);
+    const SbMatrix& model = action->getModelMatrix();
+    for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
+        SbVec3f p;
+        model.multVecMatrix(v->getPoint(), p);
+        corners->push_back(p);
+    }
+}
+
+// The triangles of a mesh graph, in the graph's own frame.
+std::vector<SbVec3f> triangleCorners(SoSeparator* shape)
+{
+    std::vector<SbVec3f> corners;
+    SoCallbackAction action;
+    action.addTriangleCallback(SoShape::getClassTypeId(), collectTriangle, &corners);
+    action.apply(shape);
+    return corners;
 }
 
 }  // namespace
@@ -153,6 +178,7 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         if (shape) shape->ref();
         if (collisionShape) collisionShape->unref();
         collisionShape = shape;
+        collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
     }
 }
 

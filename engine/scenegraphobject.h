@@ -62,6 +62,9 @@ public:
     SoMatrixTransform* getTransform() const { return transform; }
     SoSeparator* getCollisionShape() const { return collisionShape; }
     SoSeparator* getDisplayShape() const { return displayShape; }
+    // Corners of the collision mesh's triangles in the object's own frame (before scaling),
+    // three per triangle; gathered when the collision mesh is attached.
+    const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionTriangles; }
 
     // --- configuration ---------------------------------------------------------------------------
     void setBoundsTest(int test) { boundsTest = test; }
@@ -153,6 +156,7 @@ private:
     SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
     SoSeparator* displayShape = nullptr;    // not referenced: a child of graph
     SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
+    std::vector<SbVec3f> collisionTriangles;
     SbVec3f scale{1, 1, 1};
     int boundsTest = 2;   // 1 bounding ball, 2 bounding box
     int contactTest = 1;  // 1 exact mesh test, 2 ball contact

@@ -8,7 +8,11 @@
 #include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cfloat>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -71,6 +75,74 @@ bool shareRegionId(const SceneGraphObject* p, const SceneGraphObject* q)
     return false;
 }
 
+// World-frame corners of an object's collision triangles, placed by its transform node.
+void worldCorners(const SceneGraphObject* obj, std::vector<SbVec3f>& out)
+{
+    const SbMatrix& m = obj->getTransform()->matrix.getValue();
+    const std::vector<SbVec3f>& local = obj->getCollisionTriangles();
+    out.resize(local.size());
+    for (size_t k = 0; k < local.size(); ++k) m.multVecMatrix(local[k], out[k]);
+}
+
+void grow(float box[6], const SbVec3f& p)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        box[axis] = std::min(box[axis], p[axis]);
+        box[3 + axis] = std::max(box[3 + axis], p[axis]);
+    }
+}
+
+const float EMPTY_BOX[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+// Inclusive overlap: touching counts.
+bool boxesMeet(const float x[6], const float y[6])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (y[3 + axis] < x[axis] || y[axis] > x[3 + axis]) return false;
+    return true;
+}
+
+// True when some triangle of `corners` reaches into `region`.
+bool anyTriangleMeets(const std::vector<SbVec3f>& corners, const float region[6])
+{
+    for (size_t k = 0; k + 2 < corners.size(); k += 3) {
+        float box[6];
+        std::copy(EMPTY_BOX, EMPTY_BOX + 6, box);
+        grow(box, corners[k]);
+        grow(box, corners[k + 1]);
+        grow(box, corners[k + 2]);
+        if (boxesMeet(box, region)) return true;
+    }
+    return false;
+}
+
+// Whether two meshes can intersect at all. Two crossing triangles share a point, which lies in
+// both meshes' boxes and in the box of each of the two triangles: when no triangle of one mesh
+// reaches into the common part of the two boxes, the exact test cannot find anything. A body
+// floating inside a hollow cage is the common case: its box meets none of the walls. The
+// common part is widened a little for the rounding of Coin's own transforms.
+bool meshesMayMeet(const SceneGraphObject* a, const SceneGraphObject* b)
+{
+    thread_local std::vector<SbVec3f> cornersA, cornersB;
+    worldCorners(a, cornersA);
+    worldCorners(b, cornersB);
+    float boxA[6], boxB[6];
+    std::copy(EMPTY_BOX, EMPTY_BOX + 6, boxA);
+    std::copy(EMPTY_BOX, EMPTY_BOX + 6, boxB);
+    for (const SbVec3f& p : cornersA) grow(boxA, p);
+    for (const SbVec3f& p : cornersB) grow(boxB, p);
+    if (!boxesMeet(boxA, boxB)) return false;
+    float common[6];
+    for (int axis = 0; axis < 3; ++axis) {
+        const float lo = std::max(boxA[axis], boxB[axis]);
+        const float hi = std::min(boxA[3 + axis], boxB[3 + axis]);
+        const float slack = 1e-5f * (std::fabs(lo) + std::fabs(hi)) + 1e-6f;
+        common[axis] = lo - slack;
+        common[3 + axis] = hi + slack;
+    }
+    return anyTriangleMeets(cornersA, common) && anyTriangleMeets(cornersB, common);
+}
+
 }  // namespace
 
 void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
@@ -125,6 +197,13 @@ void SGOManager::testIntersection(int first, int second)
     record.first = first;
     record.second = second;
     collisions.push_back(record);
+
+    // Coin's action costs about 100 µs a call even for meshes far apart; a pair that cannot
+    // meet is settled without it, with the same outcome: no record.
+    if (!a->getCollisionShape() || !b->getCollisionShape() || !meshesMayMeet(a, b)) {
+        collisions.pop_back();
+        return;
+    }
 
     auto* slotA = static_cast<SoGroup*>(collisionRoot->getChild(0));
     auto* slotB = static_cast<SoGroup*>(collisionRoot->getChild(1));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <vector>
 
@@ -327,6 +329,64 @@ TEST_F(DetectionTest, AMeshSideSendsThePairToTheExactTest)
     ASSERT_EQ(m.collisions.size(), 2u);
     expectRecord(m.collisions[0], 1, 0, 1);
     expectRecord(m.collisions[1], 1, 1, 0);
+}
+
+// The pre-check that spares Coin's action for meshes that cannot meet must never hide a contact:
+// over many turned, scaled and moved placements, the manager finds a contact exactly when Coin's
+// action, run on its own, reports intersecting triangles.
+SoIntersectionDetectionAction::Resp countPair(void* count, const SoIntersectingPrimitive*,
+                                              const SoIntersectingPrimitive*)
+{
+    ++*static_cast<int*>(count);
+    return SoIntersectionDetectionAction::NEXT_PRIMITIVE;
+}
+
+bool coinFindsContact(SceneGraphObject* a, SceneGraphObject* b)
+{
+    auto* scene = new SoSeparator;
+    scene->ref();
+    for (SceneGraphObject* obj : {a, b}) {
+        auto* slot = new SoSeparator;
+        slot->addChild(obj->getTransform());
+        slot->addChild(obj->getCollisionShape());
+        scene->addChild(slot);
+    }
+    int pairs = 0;
+    SoIntersectionDetectionAction action;
+    action.setIntersectionDetectionEpsilon(0);
+    action.addIntersectionCallback(countPair, &pairs);
+    action.apply(scene);
+    scene->unref();
+    return pairs > 0;
+}
+
+TEST_F(DetectionTest, SparingTheExactTestNeverHidesAContact)
+{
+    const SbVec3f one(1, 1, 1);
+    SceneGraphObject* a = fixtures::makeBody(fixtures::makeBoxMesh(-one, one, true), -one, one);
+    SceneGraphObject* b = fixtures::makeBody(fixtures::makeBoxMesh(-one, one), -one, one);
+    a->setScale(3, 3, 3);  // a hollow cage of edge 6 around the origin
+    m.addObject(a);
+    m.addObject(b);
+    std::srand(7);
+    auto uniform = [](float lo, float hi) { return lo + (hi - lo) * (std::rand() % 10000) / 10000.0f; };
+    int contacts = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const float s = uniform(0.2f, 1.2f);
+        b->setScale(s, s, s);
+        b->setPosition(uniform(-4, 4), uniform(-4, 4), uniform(-4, 4));
+        b->setOrientation(SbVec3f(uniform(-1, 1), uniform(-1, 1), uniform(0.1f, 1)), uniform(0, 6.28f));
+        b->updateTransform();
+        m.collisions.clear();
+        testing::internal::CaptureStdout();
+        m.testIntersection(0, 1);
+        testing::internal::GetCapturedStdout();
+        const bool expected = coinFindsContact(a, b);
+        ASSERT_EQ(!m.collisions.empty(), expected) << "trial " << trial;
+        contacts += expected;
+    }
+    EXPECT_GT(contacts, 30);   // the placements cover both outcomes
+    EXPECT_LT(contacts, 270);
 }
 
 }  // namespace
