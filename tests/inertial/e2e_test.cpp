@@ -177,17 +177,24 @@ protected:
     {
         Tool::SetUp();
         if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-        display_ = ":" + std::to_string(90 + ::getpid() % 800);
+        // Xvfb picks a free display number and writes it to the pipe.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
         server_ = ::fork();
         if (server_ == 0) {
-            ::execlp("Xvfb", "Xvfb", display_.c_str(), "-nolisten", "tcp", "-screen", "0",
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
                      "640x480x24", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && x_ == nullptr; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            x_ = XOpenDisplay(display_.c_str());
-        }
+        ::close(fds[1]);
+        char number[32] = {};
+        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display_ = ":" + std::to_string(std::atoi(number));
+        x_ = XOpenDisplay(display_.c_str());
         ASSERT_NE(x_, nullptr) << "Xvfb did not start";
     }
     void TearDown() override

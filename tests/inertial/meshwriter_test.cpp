@@ -2,9 +2,9 @@
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
-#include <Inventor/SoFullPath.h>
 #include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -224,15 +224,15 @@ TEST(MeshWriter, OutputOfThePipelineFormatReadsBackInCoin)
     EXPECT_NEAR(std::atof(info->info[14].getString()), state.boxMax[2], 1e-5);
     EXPECT_NEAR(std::atof(info->info[15].getString()), state.boundingRadius * 1.02, 1e-5);
 
-    SoSearchAction searchFaces;
-    searchFaces.setType(SoVRMLIndexedFaceSet::getClassTypeId());
-    searchFaces.apply(root);
-    ASSERT_NE(searchFaces.getPath(), nullptr);
-    // Geometry is a field of the shape: its path hides it unless read in full.
-    SoNode* tail = static_cast<SoFullPath*>(searchFaces.getPath())->getTail();
-    ASSERT_TRUE(tail->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()))
-        << tail->getTypeId().getName().getString();
-    const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(tail);
+    SoSearchAction searchShape;
+    searchShape.setType(SoVRMLShape::getClassTypeId());
+    searchShape.apply(root);
+    ASSERT_NE(searchShape.getPath(), nullptr);
+    const auto* shape = static_cast<SoVRMLShape*>(searchShape.getPath()->getTail());
+    SoNode* geometry = shape->geometry.getValue();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_TRUE(geometry->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()));
+    const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(geometry);
     EXPECT_EQ(faces->coordIndex.getNum(), 48);
     const auto* coord = static_cast<SoVRMLCoordinate*>(faces->coord.getValue());
     ASSERT_NE(coord, nullptr);

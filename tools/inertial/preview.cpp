@@ -9,6 +9,8 @@ namespace inertial {
 
 namespace {
 
+constexpr int kSphereSlices = 250;
+
 // GLUT callbacks carry no user data: the window's state lives here.
 const ToolState* g_tool = nullptr;  // not owned
 PreviewState g_view;
@@ -52,8 +54,10 @@ void display()
     if (g_view.showSphere) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glColor4f(0.9f, 0.9f, 0.9f, 0.1f);
+        // 250 by 250: freeglut indexes a sphere's vertices with 16 bits, and
+        // past about 65 000 vertices the indices wrap and the sphere breaks up.
         if (g_tool->boundingRadius > 0.0f)
-            glutSolidSphere(g_tool->boundingRadius * 1.02, 1000, 1000);
+            glutSolidSphere(g_tool->boundingRadius * 1.02, kSphereSlices, kSphereSlices);
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
