@@ -146,7 +146,8 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
     } cases[] = {
         {"vertex out of range", "--no-preview broken.wrl 0.1 1", "", 1,
          "Section CoordIndex: vertex 7 out of range (3 points) !!!"},
-        {"missing section", "--no-preview old.wrl 0.1 1", "", 0,
+        // A batch run that saves nothing fails, even where the dialogue itself ends with 0.
+        {"missing section", "--no-preview old.wrl 0.1 1", "", 1,
          "Section Coordinate missing !!!"},
         {"end of input at the precision prompt", "--no-preview", "", 1,
          "Vstup skoncil, program konci."},
@@ -154,7 +155,7 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
          1, "Vstup skoncil, program konci."},
         {"quit at the file prompt", "--no-preview nothere.wrl 0.1 1", "K\n", 255,
          "Zadejte vstupni soubor (k (K)=konec): "},
-        {"no sample inside", "--no-preview open.wrl 0.1 1", "", 0,
+        {"no sample inside", "--no-preview open.wrl 0.1 1", "", 1,
          "Soubor se nepodarilo ulozit"},
     };
     for (const auto& c : cases) {

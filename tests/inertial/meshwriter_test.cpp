@@ -105,7 +105,8 @@ const char* const kExpected =
     "    coordIndex [ 0 1 2 -1 0 3 1 -1 ]\n"
     "  }\n"
     "}\n"
-    "# endWorldInfo {\n"
+    "# end\n"  // the input's last line had no line end: the node must not join the comment
+    "WorldInfo {\n"
     "  info\n"
     "  [\n"
     "    0.5 0 0\n"

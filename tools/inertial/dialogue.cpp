@@ -147,12 +147,11 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
 
     // 5.-6. Compute and save; a failed computation saves nothing.
     const bool computed = computeMassProperties(state, out);
-    if (computed && writeAnnotatedMesh(state, file, out)) out << "Soubor ulozen\n";
-    else out << "Soubor se nepodarilo ulozit\n";
-    out << std::flush;
+    const bool saved = computed && writeAnnotatedMesh(state, file, out);
+    out << (saved ? "Soubor ulozen\n" : "Soubor se nepodarilo ulozit\n") << std::flush;
 
     // 7. The preview follows even when nothing was saved.
-    return {true, 0};
+    return {true, 0, saved};
 }
 
 }  // namespace inertial

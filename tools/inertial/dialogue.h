@@ -27,6 +27,7 @@ std::string usage();
 struct DialogueOutcome {
     bool openPreview = false;
     int exitStatus = 0;
+    bool saved = false;  // the annotated copy was written
 };
 
 // Exit status when standard input ends at a prompt, or the mesh file cannot be

@@ -27,8 +27,9 @@ int main(int argc, char** argv)
 
     const inertial::DialogueOutcome outcome =
         inertial::runDialogue(g_state, args.positional, std::cin, std::cout);
+    // A batch run is judged by its file: one that saved nothing fails, whatever the reason.
+    if (args.noPreview) return outcome.saved ? 0 : (outcome.exitStatus != 0 ? outcome.exitStatus : 1);
     if (!outcome.openPreview) return outcome.exitStatus;
-    if (args.noPreview) return 0;
     if (!inertial::displayAvailable()) {
         std::cerr << "inertial: no display available, preview skipped\n";
         return 0;

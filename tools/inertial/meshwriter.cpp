@@ -147,6 +147,8 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         else text << ", ";
     }
     text.write(input.data() + listEnd, static_cast<std::streamsize>(input.size() - listEnd));
+    // A file whose last line has no line end (a comment, say) would swallow the node's first line.
+    if (!input.empty() && input.back() != '\n') text << '\n';
     text << annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, radius);
 
     if (!replaceFile(newFileName(fileName), text.str())) {
