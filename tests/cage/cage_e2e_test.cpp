@@ -61,7 +61,7 @@ TEST(CageEndToEnd, DampingDownStopsAboveZero)
     for (int i = 0; i < 5; ++i, frame += 3) events += std::to_string(frame) + " press T\n" + std::to_string(frame + 1) + " release T\n";
     for (int i = 0; i < 7; ++i, frame += 3) events += std::to_string(frame) + " press R\n" + std::to_string(frame + 1) + " release R\n";
     const auto r = runCage("cage-shapes", events, frame + 2);
-    EXPECT_EQ(r.out, "Tlumeni: 0.1\nTlumeni: 0.2\nTlumeni: 0.3\nTlumeni: 0.4\nTlumeni: 0.5\n"
+    EXPECT_EQ(e2e::linesStartingWith(r.out, "Tlumeni: "), "Tlumeni: 0.1\nTlumeni: 0.2\nTlumeni: 0.3\nTlumeni: 0.4\nTlumeni: 0.5\n"
                      "Tlumeni: 0.4\nTlumeni: 0.3\nTlumeni: 0.2\nTlumeni: 0.1\nTlumeni: 1.49012e-08\n");
 }
 

@@ -77,4 +77,14 @@ inline int count(const std::string& text, const std::string& needle)
     return n;
 }
 
+// The lines of `text` that start with `prefix`, each with its line end.
+inline std::string linesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::istringstream in(text);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) kept += line + "\n";
+    return kept;
+}
+
 }  // namespace e2e

@@ -20,6 +20,12 @@ std::string presses(const std::string& key, int times, int start = 2)
     return script;
 }
 
+// The damping lines of a run's output; the bodies' collision reports are left out.
+std::string dampingLines(const std::string& out)
+{
+    return e2e::linesStartingWith(out, "Tlumeni: ");
+}
+
 std::string headless(const std::string& program, const std::string& events, int frames)
 {
     return bin(program) + " --headless --dt 0.02 --frames " + std::to_string(frames) +
@@ -40,7 +46,7 @@ TEST(ShellEndToEnd, DampingBoundsOfTheGameAndTheBoxes)
     const std::string script = presses("T", 11) + presses("R", 12, 50);
     const auto game = run(headless("gauntlet", script, 110));
     EXPECT_EQ(game.status, 0) << game.err;
-    EXPECT_EQ(game.out,
+    EXPECT_EQ(dampingLines(game.out),
               "Tlumeni: 0.1\nTlumeni: 0.2\nTlumeni: 0.3\nTlumeni: 0.4\nTlumeni: 0.5\n"
               "Tlumeni: 0.6\nTlumeni: 0.7\nTlumeni: 0.8\nTlumeni: 0.9\nTlumeni: 1\n"
               "Tlumeni: 0.9\nTlumeni: 0.8\nTlumeni: 0.7\nTlumeni: 0.6\nTlumeni: 0.5\n"
@@ -48,7 +54,7 @@ TEST(ShellEndToEnd, DampingBoundsOfTheGameAndTheBoxes)
               "Tlumeni: 0\n");
 
     const auto box = run(headless("cage-blocks", presses("T", 5) + presses("R", 7, 30), 70));
-    EXPECT_EQ(box.out,
+    EXPECT_EQ(dampingLines(box.out),
               "Tlumeni: 0.1\nTlumeni: 0.2\nTlumeni: 0.3\nTlumeni: 0.4\nTlumeni: 0.5\n"
               "Tlumeni: 0.4\nTlumeni: 0.3\nTlumeni: 0.2\nTlumeni: 0.1\nTlumeni: 1.49012e-08\n");
 }
