@@ -1,6 +1,6 @@
 // The fighter and its missiles as the game creates them from the shipped meshes: the fighter
-// flies nose first with its top up, a missile leaves it without touching it and flies point
-// first.
+// flies nose first with its top up, a missile leaves the craft it is fired from without touching
+// it and flies point first.
 #include "tests/meshgen/gamedata.h"
 
 #include "apps/gauntlet/game.h"
@@ -89,6 +89,22 @@ TEST_F(Craft, MissileFiredAtRestNeverTouchesTheFighter)
         missile->setPosition(start + t * velocity);
         missile->updateTransform();
         EXPECT_FALSE(gamedata::touching(*fighter, *missile)) << "after " << t << " s";
+    }
+}
+
+TEST_F(Craft, MissileFiredFromTheCameraBodyLeavesItUntouched)
+{
+    // The player can steer the camera body instead and fire from it the same way; the missile
+    // must get away to reach anything.
+    SceneGraphObject* cameraBody = gauntlet::createCameraBody(manager);
+    std::ostringstream launchLines;
+    SceneGraphObject* missile = gauntlet::launchMissile(manager, *cameraBody, launchLines);
+    ASSERT_TRUE(missile);
+    const SbVec3f start = missile->getPosition();
+    for (float t = 0; t < 0.2f; t += 0.01f) {
+        missile->setPosition(start + t * missile->getVelocity());
+        missile->updateTransform();
+        EXPECT_FALSE(gamedata::touching(*cameraBody, *missile)) << "after " << t << " s";
     }
 }
 

@@ -197,11 +197,12 @@ ShapeFile missile()
     return {"Missile.wrl", "missile: tip along local -z", {0.95, 0.8, 0.2}, 0, 300, mesh};
 }
 
-ShapeFile cameraBody()
+namespace {
+
+// A ball about `centre`: an icosahedron with every triangle split in four and pushed out onto
+// the sphere (80 triangles).
+void ball(Mesh& mesh, Vec3 centre, double radius)
 {
-    // A ball of radius 2 (the camera body is scaled by 1): an icosahedron with every triangle
-    // split in four and pushed out onto the sphere. Only collisions use it.
-    const double radius = 2;
     const double t = (1 + std::sqrt(5.0)) / 2;
     const Vec3 corners[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
                               {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
@@ -210,15 +211,15 @@ ShapeFile cameraBody()
                               {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                               {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                               {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
-    Mesh mesh;
+    auto onSphere = [&](Vec3 direction) { return mesh.add(centre + radius * normalised(direction)); };
     std::vector<int> vertex;
-    for (Vec3 c : corners) vertex.push_back(mesh.add(radius * normalised(c)));
+    for (Vec3 c : corners) vertex.push_back(onSphere(c));
     std::map<std::pair<int, int>, int> middles;
     auto middle = [&](int a, int b) {
         const auto key = std::minmax(a, b);
         const auto found = middles.find(key);
         if (found != middles.end()) return found->second;
-        const int index = mesh.add(radius * normalised(mesh.points()[a] + mesh.points()[b]));
+        const int index = onSphere(mesh.points()[a] + mesh.points()[b] - 2.0 * centre);
         middles.emplace(key, index);
         return index;
     };
@@ -227,12 +228,27 @@ ShapeFile cameraBody()
         const int ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
         for (const auto& [p, q, r] : {std::tuple{a, ab, ca}, std::tuple{ab, b, bc},
                                       std::tuple{ca, bc, c}, std::tuple{ab, bc, ca}}) {
-            const Vec3 centre = mesh.points()[p] + mesh.points()[q] + mesh.points()[r];
-            mesh.triangleFacing(p, q, r, centre);
+            const Vec3 mid = (1.0 / 3) * (mesh.points()[p] + mesh.points()[q] + mesh.points()[r]);
+            mesh.triangleFacing(p, q, r, mid - centre);
         }
     }
+}
+
+}  // namespace
+
+ShapeFile cameraBody()
+{
+    // Two balls of radius 0.6, 1.2 either side of the centre along local x (the camera body is
+    // scaled by 1). Only collisions use it. A missile fired from the camera body starts two
+    // units below its centre turned nose up (the launch turns the missile for the fighter's
+    // frame, not the camera body's), so it reaches above the centre and then flies forward:
+    // a ball round the centre would always be hit, the space between the two balls stays free.
+    Mesh mesh;
+    ball(mesh, {-1.2, 0, 0}, 0.6);
+    ball(mesh, {1.2, 0, 0}, 0.6);
     requireClosed(mesh, "Camera.wrl");
-    return {"Camera.wrl", "the camera body: a ball of radius 2", {0.3, 0.8, 0.4}, 0.8, 300, mesh};
+    return {"Camera.wrl", "the camera body: two balls either side of its centre", {0.3, 0.8, 0.4},
+            0.8, 300, mesh};
 }
 
 ShapeFile cuboid()
