@@ -29,6 +29,26 @@ const float MISSILE_SCALE = 0.02f;
 
 int fireLatch = 0;  // shared by F and mouse button 1
 
+// The attitude a missile leaves with, before its quarter turn about the craft's left axis.
+//
+// The missile mesh is modelled to leave the fighter point first under the launch rule: the
+// fighter's orientation, then a quarter turn about its left. The fighter's heading, though, is
+// its orientation turned by two quarter turns, so the same rule applied to the orientation of any
+// other craft stands the missile across its path, reaching from 2 units below the craft's centre
+// up into the craft: it detonates on its own launcher at once, and a shot from the camera body
+// could never reach anything. A missile from any other craft therefore leaves as it would leave
+// a fighter with that craft's heading.
+SbRotation launchAttitude(const SceneGraphObject& craft)
+{
+    if (craft.getKind() == KIND_FIGHTER) return craft.getOrientation();
+    // The fighter's heading is its orientation turned by −π/2 about its up, then π/2 about its
+    // forward axis; undo the two turns in reverse order.
+    SbRotation fighter(SbVec3f(0, 1, 0), QUARTER_TURN);
+    fighter *= SbRotation(SbVec3f(0, 0, 1), -QUARTER_TURN);
+    fighter *= craft.getControlOrientation();
+    return fighter;
+}
+
 }  // namespace
 
 SceneGraphObject* createFighter(SGOManager& manager, ObjectLight* light)
@@ -89,7 +109,7 @@ SceneGraphObject* launchMissile(SGOManager& manager, const SceneGraphObject& cra
     missile->setId(app::takeObjectId());
     out << "ID: " << app::nextObjectId << std::endl;
     missile->setPosition(craft.getPosition() - MISSILE_DROP * craft.upVec());
-    missile->setOrientation(craft.getOrientation());
+    missile->setOrientation(launchAttitude(craft));
     missile->rotate(craft.leftVec(), QUARTER_TURN);
     missile->setVelocity(craft.getVelocity() + MISSILE_SPEED * craft.dirVec());
     missile->setScale(MISSILE_SCALE, MISSILE_SCALE, MISSILE_SCALE);

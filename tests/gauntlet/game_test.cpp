@@ -120,11 +120,34 @@ TEST_F(GameScene, MissileLeavesBelowTheCraftFasterAlongItsNose)
         EXPECT_NE(m->getDisplayShape(), nullptr);
         expectVec(m->getPosition(), SbVec3f(5, 6, 7) - 2 * craft->upVec());
         expectVec(m->getVelocity(), SbVec3f(1, -2, 3) + 50 * craft->dirVec());
-        // The craft's orientation, then a quarter turn about the craft's left.
-        SbRotation expected = craft->getOrientation();
-        expected *= SbRotation(craft->leftVec(), 1.5707964f);
-        EXPECT_TRUE(m->getOrientation().equals(expected, 1e-6f));
+        if (kind == KIND_FIGHTER) {
+            // The fighter's orientation, then a quarter turn about the fighter's left.
+            SbRotation expected = craft->getOrientation();
+            expected *= SbRotation(craft->leftVec(), 1.5707964f);
+            EXPECT_TRUE(m->getOrientation().equals(expected, 1e-6f));
+        }
         manager.deleteAllObjects();
+    }
+}
+
+TEST_F(GameScene, MissileAttitudeFollowsTheHeadingWhicheverCraftFires)
+{
+    // A camera body and a fighter with the same heading launch missiles of the same attitude;
+    // the camera body's own orientation taken as a fighter's would stand its missile across
+    // its path, up into the camera body.
+    SceneGraphObject* fighter = gauntlet::createFighter(manager, nullptr);
+    SceneGraphObject* camera = gauntlet::createCameraBody(manager);
+    for (float angle : {0.0f, 0.8f, 2.5f}) {
+        fighter->rotate(SbVec3f(1, 2, 3), angle);
+        camera->setOrientation(fighter->getControlOrientation());
+        std::ostringstream out;
+        const SceneGraphObject* fromFighter = gauntlet::launchMissile(manager, *fighter, out);
+        const SceneGraphObject* fromCamera = gauntlet::launchMissile(manager, *camera, out);
+        EXPECT_TRUE(fromCamera->getOrientation().equals(fromFighter->getOrientation(), 1e-5f));
+        // The missile's long axis lies along the flight, not across it.
+        SbVec3f along;
+        fromCamera->getOrientation().multVec(SbVec3f(0, 0, 1), along);
+        EXPECT_NEAR(std::fabs(along.dot(camera->dirVec())), 1, 1e-5);
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 const std::string END_BOX = "[message box] Konec\nFighter znicen raketou\n[/message box]\n";
 // A drifting obstacle 15 units ahead of the fighter and 2 below it, where its missiles fly
 // (offsets in half widths of a 50-unit piece).
-const char* const DRIFTING_OBSTACLE = "Rock.wrl [0 -0.08 -0.6] [0 1 0] 0";
+const char* const DRIFTING_OBSTACLE = "Kostka.wrl ( 0 -0.08 -0.6 ) ( 0 1 0 ) 0";
 
 std::string game(const std::string& events, int frames, double dt = 0.02)
 {
