@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 
 using meshgen::Mesh;
@@ -31,51 +30,40 @@ Mesh box(Vec3 lo, Vec3 hi)
     return m;
 }
 
-struct BrokenCase {
-    const char* name;
-    std::function<Mesh()> build;
-    const char* fault;  // what the message names
-};
+// A copy of `mesh` in which triangle `index` is left out, or turned over.
+Mesh alteredCopy(const Mesh& mesh, size_t index, bool turned)
+{
+    Mesh copy;
+    for (const Vec3& p : mesh.points()) copy.add(p);
+    for (size_t i = 0; i < mesh.triangles().size(); ++i) {
+        const auto& t = mesh.triangles()[i];
+        if (i != index) {
+            copy.triangle(t[0], t[1], t[2]);
+        } else if (turned) {
+            copy.triangle(t[0], t[2], t[1]);
+        }
+    }
+    return copy;
+}
 
 TEST(MeshCheck, AcceptsAClosedBox) { EXPECT_EQ(box({0, 0, 0}, {1, 1, 1}).checkClosed(), ""); }
 
 TEST(MeshCheck, NamesWhatIsBroken)
 {
-    const BrokenCase cases[] = {
-        {"hole", [] {
-             Mesh m;
-             Mesh b = box({0, 0, 0}, {1, 1, 1});
-             for (size_t i = 0; i + 1 < b.triangles().size(); ++i) {
-                 const auto& t = b.triangles()[i];
-                 if (i == 0)
-                     for (const Vec3& p : b.points()) m.add(p);
-                 m.triangle(t[0], t[1], t[2]);
-             }
-             return m;
-         }, "edge"},
-        {"one triangle turned", [] {
-             Mesh m = box({0, 0, 0}, {1, 1, 1});
-             Mesh turned;
-             for (const Vec3& p : m.points()) turned.add(p);
-             for (size_t i = 0; i < m.triangles().size(); ++i) {
-                 const auto& t = m.triangles()[i];
-                 if (i == 3) {
-                     turned.triangle(t[0], t[2], t[1]);
-                 } else {
-                     turned.triangle(t[0], t[1], t[2]);
-                 }
-             }
-             return turned;
-         }, "edge"},
-        {"flat triangle", [] {
-             Mesh m = box({0, 0, 0}, {1, 1, 1});
-             const int a = m.add({0, 0, 0}), b = m.add({1, 0, 0}), c = m.add({2, 0, 0});
-             m.triangle(a, b, c);
-             return m;
-         }, "degenerate"},
+    const Mesh closed = box({0, 0, 0}, {1, 1, 1});
+    Mesh flat = closed;
+    flat.triangle(flat.add({0, 0, 0}), flat.add({1, 0, 0}), flat.add({2, 0, 0}));
+    const struct {
+        const char* name;
+        Mesh mesh;
+        const char* fault;  // what the message names
+    } cases[] = {
+        {"hole", alteredCopy(closed, 5, false), "edge"},
+        {"one triangle turned over", alteredCopy(closed, 3, true), "edge"},
+        {"flat triangle", flat, "degenerate"},
     };
-    for (const BrokenCase& c : cases) {
-        const std::string fault = c.build().checkClosed();
+    for (const auto& c : cases) {
+        const std::string fault = c.mesh.checkClosed();
         EXPECT_NE(fault.find(c.fault), std::string::npos) << c.name << ": \"" << fault << "\"";
     }
 }
