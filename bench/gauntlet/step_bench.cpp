@@ -1,5 +1,6 @@
 // One simulation step of the game's full scene: the shipped tunnel with all its obstacles, the
-// fighter, the camera body and three missiles in flight, at a fixed time step of 1/60 s.
+// fighter, the camera body and a few missiles in flight (the argument: 3, and 0 for comparison),
+// at a fixed time step of 1/60 s.
 //
 // Each measured step is timed on its own; the figure to read is the counter median_ms (the
 // median over all measured steps). The scene is rebuilt, untimed, every few steps, so that the
@@ -25,7 +26,6 @@ namespace {
 
 const double DT = 1.0 / 60;
 const int LAUNCH_GAP = 6;         // steps between two launches: 5 units apart at 50 units/s
-const int MISSILES = 3;
 const int MEASURED_PER_SCENE = 10;
 
 struct Scene
@@ -40,7 +40,7 @@ struct Scene
     }
 };
 
-void buildScene(Scene& scene, ObjectPointLight& light)
+void buildScene(Scene& scene, ObjectPointLight& light, int missiles)
 {
     if (scene.manager) {
         scene.manager->deleteAllObjects();
@@ -52,7 +52,7 @@ void buildScene(Scene& scene, ObjectPointLight& light)
     gauntlet::buildGame(*scene.manager, &light, VOIDRUN_SOURCE_DIR "/data/tunel.txt");
     scene.step();  // the first frame of the program
     std::ostringstream launches;
-    for (int i = 0; i < MISSILES; ++i) {
+    for (int i = 0; i < missiles; ++i) {
         gauntlet::launchMissile(*scene.manager, *scene.manager->getControlled(), launches);
         for (int k = 0; k < LAUNCH_GAP; ++k) scene.step();
     }
@@ -69,7 +69,7 @@ void BM_GameStep(benchmark::State& state)
     int objects = 0;
     for (auto _ : state) {
         if (samples.size() % MEASURED_PER_SCENE == 0) {
-            buildScene(scene, light);
+            buildScene(scene, light, static_cast<int>(state.range(0)));
             objects = scene.manager->getObjectCount();
         }
         const auto start = std::chrono::steady_clock::now();
@@ -87,7 +87,7 @@ void BM_GameStep(benchmark::State& state)
     state.counters["median_ms"] = samples[samples.size() / 2] * 1000;
     state.counters["objects"] = objects;
 }
-BENCHMARK(BM_GameStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GameStep)->Arg(3)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
