@@ -238,17 +238,13 @@ void ball(Mesh& mesh, Vec3 centre, double radius)
 
 ShapeFile cameraBody()
 {
-    // Two balls of radius 0.6, 1.2 either side of the centre along local x (the camera body is
-    // scaled by 1). Only collisions use it. A missile fired from the camera body starts two
-    // units below its centre turned nose up (the launch turns the missile for the fighter's
-    // frame, not the camera body's), so it reaches above the centre and then flies forward:
-    // a ball round the centre would always be hit, the space between the two balls stays free.
+    // A ball of radius 1 (the camera body is scaled by 1). Only collisions use it. A missile
+    // fired from the camera body starts two units below its centre with its fins reaching 0.72
+    // towards it, so the ball leaves it room to get away.
     Mesh mesh;
-    ball(mesh, {-1.2, 0, 0}, 0.6);
-    ball(mesh, {1.2, 0, 0}, 0.6);
+    ball(mesh, {0, 0, 0}, 1);
     requireClosed(mesh, "Camera.wrl");
-    return {"Camera.wrl", "the camera body: two balls either side of its centre", {0.3, 0.8, 0.4},
-            0.8, 300, mesh};
+    return {"Camera.wrl", "the camera body: a ball of radius 1", {0.3, 0.8, 0.4}, 0.8, 300, mesh};
 }
 
 ShapeFile cuboid()
