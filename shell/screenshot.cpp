@@ -47,6 +47,8 @@ bool renderToPng(SoNode* root, int width, int height, const std::string& path)
     for (int i = 0; i < 3; ++i) glutMainLoopEvent();
 
     glViewport(0, 0, width, height);
+    glEnable(GL_DEPTH_TEST);  // the render area sets this for its own drawing; we must too
+    glDepthFunc(GL_LEQUAL);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SoGLRenderAction render(SbViewportRegion(static_cast<short>(width), static_cast<short>(height)));
