@@ -2,6 +2,7 @@
 #include "engine/sgomanager.h"
 
 #include "engine/scenegraphobject.h"
+#include "engine/triboxoverlap.h"
 #include "engine/worldbox.h"
 
 #include <Inventor/nodes/SoGroup.h>
@@ -105,20 +106,14 @@ bool boxesMeet(const float x[6], const float y[6])
 // True when some triangle of `corners` reaches into `region`.
 bool anyTriangleMeets(const std::vector<SbVec3f>& corners, const float region[6])
 {
-    for (size_t k = 0; k + 2 < corners.size(); k += 3) {
-        float box[6];
-        std::copy(EMPTY_BOX, EMPTY_BOX + 6, box);
-        grow(box, corners[k]);
-        grow(box, corners[k + 1]);
-        grow(box, corners[k + 2]);
-        if (boxesMeet(box, region)) return true;
-    }
+    for (size_t k = 0; k + 2 < corners.size(); k += 3)
+        if (triangleMeetsBox(corners[k], corners[k + 1], corners[k + 2], region)) return true;
     return false;
 }
 
 // Whether two meshes can intersect at all. Two crossing triangles share a point, which lies in
-// both meshes' boxes and in the box of each of the two triangles: when no triangle of one mesh
-// reaches into the common part of the two boxes, the exact test cannot find anything. A body
+// both meshes' boxes and in each of the two triangles: when no triangle of one mesh reaches
+// into the common part of the two boxes, the exact test cannot find anything. A body
 // floating inside a hollow cage is the common case: its box meets none of the walls. The
 // common part is widened a little for the rounding of Coin's own transforms.
 bool meshesMayMeet(const SceneGraphObject* a, const SceneGraphObject* b)
