@@ -18,6 +18,11 @@ const std::string END_BOX = "[message box] Konec\nFighter znicen raketou\n[/mess
 // (offsets in half widths of a 50-unit piece).
 const char* const DRIFTING_OBSTACLE = "Kostka.wrl ( 0 -0.08 -0.6 ) ( 0 1 0 ) 0";
 
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string game(const std::string& events, int frames, double dt = 0.02)
 {
     std::ostringstream args;
@@ -119,8 +124,9 @@ TEST(GauntletEndToEnd, FlightAlongTheTunnelWithEveryControl)
 
 TEST(GauntletEndToEnd, HoldingFFiresExactlyOneMissile)
 {
-    const std::string launch =
-        "Start missile\nID: " + std::to_string(shippedTunnelObjects() + 2 + 1) + "\n";
+    // The tunnel, the fighter and the camera body take the identifiers before the missile's.
+    const int missileId = shippedTunnelObjects() + 2;
+    const std::string launch = "Start missile\nID: " + std::to_string(missileId + 1) + "\n";
     const struct { const char* name; const char* events; } cases[] = {
         {"F held for 40 frames", "3 press F\n43 release F\n"},
         {"button held for 40 frames", "3 press BUTTON1\n43 release BUTTON1\n"},
@@ -136,6 +142,11 @@ TEST(GauntletEndToEnd, HoldingFFiresExactlyOneMissile)
     // Two presses, two missiles with consecutive identifiers.
     const auto twice = e2e::run(game("3 press F\n4 release F\n10 press F\n11 release F\n", 15));
     EXPECT_EQ(e2e::count(twice.out, "Start missile"), 2) << twice.out;
+    const size_t first = twice.out.find(launch);
+    EXPECT_NE(first, std::string::npos) << twice.out;
+    EXPECT_NE(twice.out.find("Start missile\nID: " + std::to_string(missileId + 2) + "\n", first),
+              std::string::npos)
+        << twice.out;
 }
 
 TEST(GauntletEndToEnd, MissileDestroysADriftingObstacle)
@@ -170,9 +181,9 @@ TEST(GauntletEndToEnd, MissileFromTheCameraBodyIntoTheFighterEndsTheGame)
     EXPECT_NE(r.out.find("Missile: Oba "), std::string::npos) << r.out;
     // The box, and nothing after it: not the T press, not the end of the frame limit.
     EXPECT_NE(r.err.find(END_BOX), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), END_BOX.size())), END_BOX);
+    EXPECT_TRUE(endsWith(r.err, END_BOX)) << r.err;
     EXPECT_EQ(r.out.find("Tlumeni"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - 12), " detonated!\n") << r.out;
+    EXPECT_TRUE(endsWith(r.out, " detonated!\n")) << r.out;
 }
 
 }  // namespace
