@@ -71,7 +71,8 @@ void SGOManager::resolveCollisions(double time, double dt)
 //     cA' = (cA mA + cB mB − (cA − cB) mB) / (mA + mB)
 //     cB' = (cA mA + cB mB − (cB − cA) mA) / (mA + mB),
 //   tangential parts t = v − c stay. Against a static A, B's velocity is reflected at the plane
-//   normal to n and keeps its speed. Spins are left alone.
+//   normal to n and keeps its speed. Spins are left alone. Balls that move apart already are
+//   left as they are.
 void SGOManager::CollBall(int a, int b, bool oneStatic)
 {
     SceneGraphObject* objA = sgoList[a];
@@ -87,6 +88,13 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
     const SbVec3f vA = objA->getVelocity();
     SbVec3f vB = objB->getVelocity();
 
+    // Balls that already move apart keep their velocities: turning them round again would
+    // hold an overlapping pair together, step after step.
+    if ((vA - vB).dot(n) <= 0) {
+        if (!oneStatic) restorePose(objA);
+        restorePose(objB);
+        return;
+    }
     if (oneStatic) {
         const float speed = vB.length();
         if (speed > 0)
@@ -123,7 +131,7 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
 //   vrel = uA − uB; A receives +J, B receives −J:
 //   v' = v ± J/m,  L' = L ± r × J,  ω' = W L'.
 // Against a static A only B's terms remain, vrel = uB, and B receives +J. The sign of N does
-// not matter: it enters both the numerator and J.
+// not matter: it enters both the numerator and J. Contacts that already separate get J = 0.
 void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
 {
     SceneGraphObject* objA = sgoList[a];
@@ -165,6 +173,7 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     SbMatrix WA;
     SbVec3f vA;
     SbVec3f LA;
+    SbVec3f uA(0, 0, 0);
     if (oneStatic) {
         numerator = -2.0 * uB.dot(N);
         denominator = dB.dot(N) + invM;
@@ -175,7 +184,7 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
         vA = objA->getVelocity();
         const SbVec3f wA = objA->getAngularVelocity();
         LA = objA->getAngularMomentum();
-        const SbVec3f uA = vA + wA.cross(rA);
+        uA = vA + wA.cross(rA);
         const SbVec3f vrel = uA - uB;
         numerator = -2.0 * vrel.dot(N);
         SbVec3f Wca;
@@ -184,10 +193,16 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
         denominator = (dA + dB).dot(N) + invM;
     }
 
-    if (denominator > 0)
-        J = static_cast<float>(numerator / denominator) * N;
-    else
+    // N runs from the record's first object to its second; a is the record's first unless the
+    // static partner was put first. Points of contact that already move apart get no impulse:
+    // pushing them together again would hold an overlapping pair together, step after step.
+    const SbVec3f towardsB = collisions[k].first == a ? N : -N;
+    const bool approaching = (uA - uB).dot(towardsB) > 0;
+    if (denominator > 0) {
+        if (approaching) J = static_cast<float>(numerator / denominator) * N;
+    } else {
         std::cout << "Rovnovaha sil\n";
+    }
 
     if (!oneStatic) {
         objA->setVelocity(vA + J / objA->getMass());

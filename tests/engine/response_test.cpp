@@ -158,8 +158,8 @@ TEST(CollBallStatic, ABodyAtRestStaysAtRestAndSaysSo)
     SceneGraphObject* ball = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, 0, 0));
     testing::internal::CaptureStdout();
     m.CollBall(0, 1, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Colision BALL\nNelze normalizovat CollBall\nNelze normalizovat CollBall\n");
+    // A body at rest does not approach the wall: nothing to reflect.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Colision BALL\n");
     expectVector(ball->getVelocity(), SbVec3f(0, 0, 0));
     m.deleteAllObjects();
 }
@@ -597,6 +597,70 @@ TEST(StepObjects, TwoCubesBounceOffEachOtherElastically)
     const SbVec3f gap = b->getPosition() - a->getPosition();
     EXPECT_GT((b->getVelocity() - a->getVelocity()).dot(gap), 0);
     EXPECT_GT(gap.length(), 2.5f);
+    m.deleteAllObjects();
+}
+
+// --- contacts that already separate ------------------------------------------------------------
+
+// Overlapping bodies that move apart keep their velocities; turning them round would hold the
+// pair together step after step.
+TEST(Separating, BallsMovingApartKeepTheirVelocities)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 1, SbVec3f(0, 0, 0), SbVec3f(-1, 0.5f, 0));
+    SceneGraphObject* b = body(m, 2, SbVec3f(1, 0, 0), SbVec3f(1, 0, 0));
+    SceneGraphObject* wall = body(m, 1, SbVec3f(-5, 0, 0), SbVec3f(0, 0, 0));
+    wall->setStatic(true);
+    testing::internal::CaptureStdout();
+    m.CollBall(0, 1, false);
+    m.CollBall(2, 1, true);  // b moves away from the wall too
+    testing::internal::GetCapturedStdout();
+    expectVector(a->getVelocity(), SbVec3f(-1, 0.5f, 0));
+    expectVector(b->getVelocity(), SbVec3f(1, 0, 0));
+    m.deleteAllObjects();
+}
+
+// A mesh contact with the static object second in the record: the resolver puts the static
+// object first, and only a body moving into the wall is turned.
+TEST(Separating, RigidContactWithTheStaticPartnerSecond)
+{
+    for (const float vy : {-1.0f, 1.0f}) {
+        SGOManager m;
+        SceneGraphObject* ball = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, vy, 0));
+        SceneGraphObject* wall = body(m, 10, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+        wall->setStatic(true);
+        CollisionRecord r;
+        r.found = true;
+        r.contactType = 1;
+        r.first = 0;
+        r.second = 1;
+        r.points = {SbVec3f(0.3f, 1, 0), SbVec3f(0.3f, 1, 0)};
+        r.triangles[0] = {SbVec3f(0, 1, 0), SbVec3f(1, 1, 0), SbVec3f(0, 1, 1)};
+        r.triangles[1] = FACING_Y;  // the wall's upward face
+        m.collisions = {r};
+        testing::internal::CaptureStdout();
+        m.resolveCollisions(0, 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GT(ball->getVelocity()[1], 0) << "moving at " << vy;
+        if (vy > 0) expectVector(ball->getVelocity(), SbVec3f(0, 1, 0));
+        EXPECT_EQ(m.getCollisionCount(), 1);
+        m.deleteAllObjects();
+    }
+}
+
+// Two free bodies that overlap while moving apart get no impulse.
+TEST(Separating, RigidContactBetweenBodiesMovingApart)
+{
+    SGOManager m;
+    SceneGraphObject* a = body(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, -1, 0));
+    SceneGraphObject* b = body(m, 1, SbVec3f(0, 2, 0), SbVec3f(0, 1, 0));
+    m.collisions = {contactAt(SbVec3f(0.3f, 1, 0), FACING_Y)};
+    testing::internal::CaptureStdout();
+    m.collideRigid(0, 0, 1, false);
+    testing::internal::GetCapturedStdout();
+    expectVector(a->getVelocity(), SbVec3f(0, -1, 0));
+    expectVector(b->getVelocity(), SbVec3f(0, 1, 0));
+    EXPECT_EQ(a->getAngularVelocity().length(), 0);
     m.deleteAllObjects();
 }
 
