@@ -1,0 +1,21 @@
+// The mass-property tool's mesh reader, followed by one sampling pass when it reads a mesh.
+#include "tools/inertial/meshreader.h"
+#include "tools/inertial/sampling.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream out;
+    inertial::ToolState state;
+    if (inertial::readMesh(state, in, out) != inertial::ReadResult::Ok) return 0;
+    // A coarse grid keeps each run short: sixteen divisions of the longest extent.
+    state.step = -16;
+    state.precision = 1;
+    inertial::computeMassProperties(state, out);
+    return 0;
+}
