@@ -12,10 +12,6 @@
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 
-// Last: Xlib defines macros (None, Bool, Status) that clash with ordinary names.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 namespace {
 
 using inertial::testing::TempDir;
@@ -168,122 +164,6 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
     }
     EXPECT_EQ(dir_.entries(),
               (std::set<std::string>{"box.wrl", "broken.wrl", "old.wrl", "open.wrl"}));
-}
-
-// The preview on a virtual X server: the window opens, and the q key closes
-// it with status 0.
-class Preview : public Tool {
-protected:
-    void SetUp() override
-    {
-        Tool::SetUp();
-        if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-        // Xvfb picks a free display number and writes it to the pipe.
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        server_ = ::fork();
-        if (server_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                     "640x480x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char number[32] = {};
-        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-        ::close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display_ = ":" + std::to_string(std::atoi(number));
-        x_ = XOpenDisplay(display_.c_str());
-        ASSERT_NE(x_, nullptr) << "Xvfb did not start";
-    }
-    void TearDown() override
-    {
-        if (x_ != nullptr) XCloseDisplay(x_);
-        if (tool_ > 0) {
-            ::kill(tool_, SIGKILL);
-            ::waitpid(tool_, nullptr, 0);
-        }
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
-    }
-
-    // Top-level window titled name, or 0.
-    Window findWindow(const char* name)
-    {
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && found == 0; ++i) {
-                char* title = nullptr;
-                if (XFetchName(x_, children[i], &title) && title != nullptr) {
-                    if (std::string(title) == name) found = children[i];
-                    XFree(title);
-                }
-            }
-            XFree(children);
-        }
-        return found;
-    }
-
-    void sendKey(Window window, KeySym sym)
-    {
-        XKeyEvent key = {};
-        key.display = x_;
-        key.window = window;
-        key.root = DefaultRootWindow(x_);
-        key.keycode = XKeysymToKeycode(x_, sym);
-        key.same_screen = True;
-        key.type = KeyPress;
-        XSendEvent(x_, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
-        key.type = KeyRelease;
-        XSendEvent(x_, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
-        XFlush(x_);
-    }
-
-    std::string display_;
-    pid_t server_ = -1;
-    pid_t tool_ = -1;
-    Display* x_ = nullptr;
-};
-
-TEST_F(Preview, WindowOpensAndQuitKeyEndsWithStatusZero)
-{
-    tool_ = ::fork();
-    if (tool_ == 0) {
-        if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-        ::setenv("DISPLAY", display_.c_str(), 1);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-        ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, "box.wrl", "0.1", "1",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findWindow("wiev");
-    }
-    ASSERT_NE(window, 0u) << "no preview window";
-    // Keys that only change the view leave it open.
-    sendKey(window, XK_k);
-    sendKey(window, XK_3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int status = 0;
-    EXPECT_EQ(::waitpid(tool_, &status, WNOHANG), 0) << "preview ended on a view key";
-    sendKey(window, XK_q);
-    pid_t done = 0;
-    for (int i = 0; i < 200 && done == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        done = ::waitpid(tool_, &status, WNOHANG);
-    }
-    ASSERT_EQ(done, tool_) << "preview did not close on q";
-    tool_ = -1;
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The preview window of the real program, on the X display the test runs under (xvfb-run):
+// the window opens, view keys leave it open, and the q key closes it with status 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "tests/inertial/tempdir.h"
+#include "tests/inertial/testmeshes.h"
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using inertial::testing::TempDir;
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_.write("box.wrl",
+                   inertial::testing::vrmlText(inertial::testing::boxMesh({4, -1, -1}, {6, 1, 1})));
+        x_ = XOpenDisplay(nullptr);
+        ASSERT_NE(x_, nullptr) << "no X display: this test runs under xvfb-run";
+    }
+    void TearDown() override
+    {
+        if (x_ != nullptr) XCloseDisplay(x_);
+        if (tool_ > 0) {
+            ::kill(tool_, SIGKILL);
+            ::waitpid(tool_, nullptr, 0);
+        }
+    }
+
+    // Top-level window titled name, or 0.
+    Window findWindow(const char* name)
+    {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                char* title = nullptr;
+                if (XFetchName(x_, children[i], &title) && title != nullptr) {
+                    if (std::string(title) == name) found = children[i];
+                    XFree(title);
+                }
+            }
+            XFree(children);
+        }
+        return found;
+    }
+
+    void sendKey(Window window, KeySym sym)
+    {
+        XKeyEvent key = {};
+        key.display = x_;
+        key.window = window;
+        key.root = DefaultRootWindow(x_);
+        key.keycode = XKeysymToKeycode(x_, sym);
+        key.same_screen = True;
+        key.type = KeyPress;
+        XSendEvent(x_, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+        key.type = KeyRelease;
+        XSendEvent(x_, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+        XFlush(x_);
+    }
+
+    TempDir dir_;
+    pid_t tool_ = -1;
+    Display* x_ = nullptr;
+};
+
+TEST_F(Preview, WindowOpensAndQuitKeyEndsWithStatusZero)
+{
+    tool_ = ::fork();
+    if (tool_ == 0) {
+        if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
+        ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, "box.wrl", "0.1", "1",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Window window = 0;
+    for (int i = 0; i < 200 && window == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        window = findWindow("wiev");
+    }
+    ASSERT_NE(window, 0u) << "no preview window";
+    // Keys that only change the view leave it open.
+    sendKey(window, XK_k);
+    sendKey(window, XK_3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(::waitpid(tool_, &status, WNOHANG), 0) << "preview ended on a view key";
+    sendKey(window, XK_q);
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = ::waitpid(tool_, &status, WNOHANG);
+    }
+    ASSERT_EQ(done, tool_) << "preview did not close on q";
+    tool_ = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
