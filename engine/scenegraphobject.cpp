@@ -1,5 +1,6 @@
 #include "engine/scenegraphobject.h"
 
+#include "engine/findnode.h"
 #include "engine/objectlight.h"
 #include "engine/sgomanager.h"
 
@@ -7,7 +8,6 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/actions/SoCallbackAction.h>
-#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -184,14 +184,8 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
 
 void SceneGraphObject::readMassProperties(SoSeparator* root)
 {
-    SoSearchAction search;
-    search.setType(SoVRMLWorldInfo::getClassTypeId(), TRUE);
-    search.setInterest(SoSearchAction::FIRST);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    SoPath* path = search.getPath();
-    if (!path) return;
-    auto* info = static_cast<SoVRMLWorldInfo*>(path->getTail());
+    SoVRMLWorldInfo* info = findFirstNode<SoVRMLWorldInfo>(root);
+    if (!info) return;
     if (info->title.getValue() != "IT&BB") return;
     if (info->info.getNum() != 16) return;
 

@@ -87,6 +87,7 @@ TEST(SceneGraphObject, AnnotationReaderCases)
         {"title case matters", worldInfo("it&bb", rows), false},
         {"fifteen entries", worldInfo("IT&BB", "    1 0 0\n    0 2 0\n    0 0 3,\n    -1 -2 -3,\n    1 2 3,\n"), false},
         {"seventeen entries", worldInfo("IT&BB", rows + "    5,\n"), false},
+        {"inside a Transform", "Transform { children [ " + worldInfo("IT&BB", rows) + " ] }\n", true},
         {"first of two is used", worldInfo("IT&BB", rows) + worldInfo("IT&BB", "    9 0 0\n    0 9 0\n    0 0 9,\n    -9 -9 -9,\n    9 9 9,\n    9,\n"), true},
     };
     for (const AnnotationCase& c : cases) {

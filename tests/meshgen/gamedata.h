@@ -2,11 +2,11 @@
 // Helpers for the checks of the shipped game data: reading a mesh file's triangles through Coin,
 // exact solid measures of a closed mesh, and the exact contact test between two bodies.
 
+#include "engine/findnode.h"
 #include "engine/scenegraphobject.h"
 
 #include <Inventor/SbVec3f.h>
 #include <Inventor/SoDB.h>
-#include <Inventor/SoFullPath.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/collision/SoIntersectionDetectionAction.h>
@@ -50,14 +50,8 @@ struct Surface {
 template <class NodeType>
 NodeType* findFirst(SoNode* root)
 {
-    SoSearchAction search;
-    search.setType(NodeType::getClassTypeId());
-    search.setInterest(SoSearchAction::FIRST);
-    search.setSearchingAll(TRUE);
-    search.apply(root);
-    // Nodes in a VRML Shape's fields are hidden children: only the full path reaches them.
-    auto* path = static_cast<SoFullPath*>(search.getPath());
-    return path ? static_cast<NodeType*>(path->getTail()) : nullptr;
+    // Nodes in a VRML Shape's fields are hidden children, which a search path's tail hides.
+    return findFirstNode<NodeType>(root);
 }
 
 // The first face set under `root`: its points and triangles, in the mesh's own coordinates.
