@@ -27,6 +27,8 @@ SGOManager::SGOManager()
 
 SGOManager::~SGOManager()
 {
+    // The programs empty the list first; whatever a caller left in it is still ours to free.
+    deleteAllObjects();
     root->unref();
     collisionRoot->unref();
     delete intersectionAction;

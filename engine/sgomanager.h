@@ -37,7 +37,7 @@ class SGOManager
 {
 public:
     SGOManager();
-    // Does not destroy the listed objects: call deleteAllObjects first.
+    // Destroys the objects still listed (last first) and the sprites.
     ~SGOManager();
     SGOManager(const SGOManager&) = delete;
     SGOManager& operator=(const SGOManager&) = delete;

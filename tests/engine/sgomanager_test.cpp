@@ -112,6 +112,17 @@ TEST_F(ManagerTest, DeleteAllGoesFromLastToFirst)
     manager.deleteAllObjects();  // empty: nothing happens
 }
 
+TEST_F(ManagerTest, AManagerDestroyedWithObjectsListedDestroysThem)
+{
+    {
+        SGOManager scoped;
+        scoped.addObject(new LoggingObject("X"));
+        scoped.addObject(new LoggingObject("Y"));
+        log.clear();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"delete Y", "delete X"}));
+}
+
 TEST_F(ManagerTest, PreconditionsAreChecked)
 {
     LoggingObject* a = add("A");

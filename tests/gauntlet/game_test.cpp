@@ -8,6 +8,7 @@
 #include "shell/objectlight.h"
 
 #include <Inventor/nodes/SoPointLight.h>
+#include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,6 +34,9 @@ protected:
 TEST_F(GameScene, FighterFacesDownTheTunnelAndCarriesTheLight)
 {
     ObjectPointLight light;
+    SoSeparator* lit = new SoSeparator;  // holds the light node, as the scene root does
+    lit->ref();
+    light.attach(lit);
     SceneGraphObject* f = gauntlet::createFighter(manager, &light);
     EXPECT_EQ(manager.getFighter(), f);
     EXPECT_EQ(manager.getObjectCount(), 1);
@@ -54,6 +58,7 @@ TEST_F(GameScene, FighterFacesDownTheTunnelAndCarriesTheLight)
     f->setPosition(1, 2, 3);
     f->integrate(0, 0.01);
     EXPECT_EQ(light.getLight()->location.getValue(), SbVec3f(1, 2, 3));
+    lit->unref();
 }
 
 TEST_F(GameScene, CameraBodyIsNeverDrawn)
