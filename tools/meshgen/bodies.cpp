@@ -128,8 +128,12 @@ ShapeFile fighter()
     };
     auto extrude = [&](int band, int k, Vec3 a2, Vec3 b2, Vec3 c2, Vec3 d2) {
         const auto q = sideQuad(band, k);
-        mesh.extrude(q[0], q[1], q[2], q[3], mesh.add(a2), mesh.add(b2), mesh.add(c2),
-                     mesh.add(d2), outwardOf(q));
+        // One point at a time: the order in which points are made is the file's.
+        const int a = mesh.add(a2);
+        const int b = mesh.add(b2);
+        const int c = mesh.add(c2);
+        const int d = mesh.add(d2);
+        mesh.extrude(q[0], q[1], q[2], q[3], a, b, c, d, outwardOf(q));
     };
     auto plainBand = [&](int band, std::initializer_list<int> raised) {
         for (int k = 0; k < 8; ++k) {
@@ -185,8 +189,11 @@ ShapeFile missile()
                 const Vec3 across = cross(Z, dir);
                 auto finCorner = [&](double z, double s) { return mesh.add(36 * dir + 1.5 * s * across + z * Z); };
                 // Corners k and k1 lie on either side of the fin's plane, k behind `across`.
-                mesh.extrude(a[k], a[k1], b[k1], b[k], finCorner(70, -1), finCorner(70, 1),
-                             finCorner(100, 1), finCorner(100, -1), outward);
+                const int f0 = finCorner(70, -1);
+                const int f1 = finCorner(70, 1);
+                const int f2 = finCorner(100, 1);
+                const int f3 = finCorner(100, -1);
+                mesh.extrude(a[k], a[k1], b[k1], b[k], f0, f1, f2, f3, outward);
                 continue;
             }
             mesh.quadFacing(a[k], a[k1], b[k1], b[k], outward);

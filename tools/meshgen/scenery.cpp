@@ -108,8 +108,14 @@ ShapeFile cage()
             };
             for (int u = 0; u < n; ++u)
                 for (int v = 0; v < n; ++v)
-                    mesh.quadFacing(at(u, v), at(u + 1, v), at(u + 1, v + 1), at(u, v + 1),
-                                    axisVector(axis, -sign));
+                {
+                    // One corner at a time: the order in which points are made is the file's.
+                    const int a = at(u, v);
+                    const int b = at(u + 1, v);
+                    const int c = at(u + 1, v + 1);
+                    const int d = at(u, v + 1);
+                    mesh.quadFacing(a, b, c, d, axisVector(axis, -sign));
+                }
         }
     }
     requireClosed(mesh, "Cube.wrl");
