@@ -1,6 +1,7 @@
 #include "engine/scenegraphobject.h"
 
 #include "engine/findnode.h"
+#include "engine/meshcheck.h"
 #include "engine/objectlight.h"
 #include "engine/sgomanager.h"
 
@@ -14,6 +15,8 @@
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <cstdlib>
 
 namespace {
@@ -157,12 +160,25 @@ bool SceneGraphObject::loadMesh(const char* fileName, int usage, bool readAnnota
     if (usage == 0) return true;
     SoInput input;
     if (!input.openFile(fileName, FALSE)) return false;
-    SoSeparator* shape = SoDB::readAll(&input);
-    if (!shape) return false;  // opened but did not parse: nothing changes
-    shape->ref();
+    SoSeparator* shape = readMesh(input, fileName);
+    if (!shape) return false;  // nothing changes
     attachShape(shape, usage, readAnnotation);
     shape->unref();
     return true;
+}
+
+SoSeparator* SceneGraphObject::readMesh(SoInput& input, const char* name)
+{
+    SoSeparator* shape = SoDB::readAll(&input);
+    if (!shape) return nullptr;  // Coin has said what did not parse
+    shape->ref();
+    std::string problem;
+    if (!meshIndicesValid(shape, problem)) {
+        std::fprintf(stderr, "voidrun: %s is not used: %s\n", name, problem.c_str());
+        shape->unref();
+        return nullptr;
+    }
+    return shape;
 }
 
 void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnotation)

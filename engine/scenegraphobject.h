@@ -9,6 +9,7 @@
 
 class ObjectLight;
 class SGOManager;
+class SoInput;
 class SoMatrixTransform;
 class SoSeparator;
 
@@ -51,6 +52,9 @@ public:
     // Reads a VRML file found through Coin's input directories. Returns false, changing nothing,
     // when the file cannot be opened or does not parse. Usage 0 reads nothing and succeeds.
     bool loadMesh(const char* fileName, int usage, bool readMassProperties);
+    // Reads a whole mesh graph and checks that its faces index only what the file lists.
+    // Returns it referenced once, or null (after a line on stderr naming `name`).
+    static SoSeparator* readMesh(SoInput& input, const char* name);
     void attachShape(SoSeparator* shape, int usage, bool readMassProperties);
     // Reads the "IT&BB" mass-property annotation from a freshly read graph, if it has one.
     void readMassProperties(SoSeparator* root);

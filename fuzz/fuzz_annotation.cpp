@@ -36,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     SoInput input;
     input.setBuffer(data, size);
-    SoSeparator* shape = SoDB::readAll(&input);
+    SoSeparator* shape = SceneGraphObject::readMesh(input, "fuzz input");
     if (!shape) return 0;
-    shape->ref();
     SceneGraphObject body;
     body.setMass(10);
     body.attachShape(shape, DISPLAY_SHAPE | COLLISION_SHAPE, true);

@@ -69,6 +69,37 @@ TEST(SceneGraphObject, FileThatDoesNotParseChangesNothing)
     EXPECT_EQ(obj.getCollisionShape(), nullptr);
 }
 
+TEST(SceneGraphObject, MeshesWhoseFacesIndexBeyondTheirListsAreRefused)
+{
+    const std::string head = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n"
+                             "  coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n";
+    const struct { const char* name; std::string body; bool accepted; } cases[] = {
+        {"well formed", "  coordIndex [ 0, 1, 2, -1 ] } }\n", true},
+        {"point beyond the list", "  coordIndex [ 0, 1, 66667, -1 ] } }\n", false},
+        {"negative point", "  coordIndex [ 0, -2, 1, -1 ] } }\n", false},
+        {"empty faces", "  coordIndex [ -1, -1 ] } }\n", false},
+        {"two corners", "  coordIndex [ 0, 1, -1, 0, 1, 2 ] } }\n", false},
+        {"too few normals", "  normal Normal { vector [ 0 0 1 ] }\n  coordIndex [ 0, 1, 2, -1 ] } }\n", false},
+        {"normal per face", "  normal Normal { vector [ 0 0 1 ] }\n  normalPerVertex FALSE\n"
+                            "  coordIndex [ 0, 1, 2, -1 ] } }\n", true},
+        {"faces in the wrong field", "  coordIndex [ 0, 1, 2, -1 ] }\n"
+                                     "  appearance IndexedFaceSet { } }\n", false},
+        {"colour index beyond", "  color Color { color [ 1 0 0 ] }\n  colorIndex [ 0, 0, 3, -1 ]\n"
+                                "  coordIndex [ 0, 1, 2, -1 ] } }\n", false},
+    };
+    for (const auto& c : cases) {
+        TempFile file(head + c.body);
+        SceneGraphObject obj;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(obj.loadMesh(file.name(), 3, true), c.accepted) << c.name;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(obj.getCollisionShape() != nullptr, c.accepted) << c.name;
+        if (!c.accepted) {
+            EXPECT_NE(err.find("is not used: "), std::string::npos) << c.name << ": " << err;
+        }
+    }
+}
+
 struct AnnotationCase
 {
     const char* name;
