@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include "engine/animatedsprite.h"
+#include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/followcamera.h"
 #include "shell/keyboardstate.h"
@@ -17,6 +19,10 @@
 #include <Inventor/sensors/SoOneShotSensor.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -129,6 +135,40 @@ void frameCallback(void*, SoSensor* sensor)
     sensor->schedule();
 }
 
+// Peak resident memory of the process in kB, or -1.
+long peakMemoryKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+bool finite(const SbVec3f& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// The end-of-run line of --stats: what a long run leaves behind.
+void reportStats()
+{
+    int nonFinite = 0;
+    for (int i = 0; i < manager->getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager->getObject(i);
+        if (!finite(obj->getPosition()) || !finite(obj->getVelocity()) ||
+            !finite(obj->getAngularVelocity()))
+            ++nonFinite;
+    }
+    int playing = 0;
+    for (int k = 0; k < manager->getSpriteCount(); ++k) playing += manager->getSprite(k)->isActive();
+    std::fprintf(stderr,
+                 "voidrun: after %ld frames: %d objects, %d explosion sprites (%d playing), "
+                 "%d objects with non-finite values, peak memory %ld kB\n",
+                 windowsystem::frameNumber(), manager->getObjectCount(), manager->getSpriteCount(),
+                 playing, nonFinite, peakMemoryKb());
+}
+
 }  // namespace
 
 int takeObjectId()
@@ -183,6 +223,7 @@ int run(int argc, char** argv, const Program& p)
     renderArea->show();
     windowsystem::show(mainWindow);
     windowsystem::mainLoop();
+    if (windowsystem::statsRequested()) reportStats();
 
     // Teardown. The keyboard state, the camera and the light live until the process ends.
     delete mouseState;

@@ -29,6 +29,7 @@ struct Options
     bool hasSeed = false;
     unsigned seed = 0;
     std::string screenshot;
+    bool stats = false;
 };
 
 struct Harness
@@ -93,6 +94,7 @@ Options takeOptions(int& argc, char** argv)
             o.hasSeed = true;
             o.seed = static_cast<unsigned>(parseCount(arg, optionValue(i, argc, argv)));
         } else if (arg == "--screenshot") o.screenshot = optionValue(i, argc, argv);
+        else if (arg == "--stats") o.stats = true;
         else argv[out++] = argv[i];
     }
     argc = out;
@@ -248,6 +250,11 @@ void endFrame()
 long frameNumber()
 {
     return harness.frame;
+}
+
+bool statsRequested()
+{
+    return harness.options.stats;
 }
 
 }  // namespace windowsystem

@@ -16,6 +16,7 @@ class SoNode;
 //   --events FILE       scripted input, delivered through the scene graph
 //   --seed N            srand(N) after the program's own seeding
 //   --screenshot FILE   after the last frame, write the window's picture as PNG (needs X)
+//   --stats             at the end of the run, one line on stderr about the simulation's state
 namespace windowsystem {
 
 struct Window;  // the main window; opaque
@@ -66,5 +67,7 @@ bool beginFrame();
 void endFrame();
 // Number of the frame in progress, from 1 (0 before the first).
 long frameNumber();
+// Whether --stats asked for the end-of-run line.
+bool statsRequested();
 
 }  // namespace windowsystem
