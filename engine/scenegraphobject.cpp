@@ -206,7 +206,15 @@ void SceneGraphObject::readMassProperties(SoSeparator* root)
     if (info->info.getNum() != 16) return;
 
     float e[16];
-    for (int i = 0; i < 16; ++i) e[i] = static_cast<float>(std::atof(info->info[i].getString()));
+    for (int i = 0; i < 16; ++i) {
+        e[i] = static_cast<float>(std::atof(info->info[i].getString()));
+        // One value that is not a finite number would poison every test against the body.
+        if (!std::isfinite(e[i])) {
+            std::fprintf(stderr, "voidrun: a mass-property node holds \"%s\", not a finite number; "
+                                 "the node is ignored\n", info->info[i].getString());
+            return;
+        }
+    }
     inertia = SbMatrix(e[0], e[1], e[2], 0, e[3], e[4], e[5], 0, e[6], e[7], e[8], 0, 0, 0, 0, 1);
     computeInverseInertia();
     const float s = scale[0];

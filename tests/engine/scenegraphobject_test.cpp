@@ -119,13 +119,17 @@ TEST(SceneGraphObject, AnnotationReaderCases)
         {"fifteen entries", worldInfo("IT&BB", "    1 0 0\n    0 2 0\n    0 0 3,\n    -1 -2 -3,\n    1 2 3,\n"), false},
         {"seventeen entries", worldInfo("IT&BB", rows + "    5,\n"), false},
         {"inside a Transform", "Transform { children [ " + worldInfo("IT&BB", rows) + " ] }\n", true},
+        {"not a number", worldInfo("IT&BB", "    1 0 0\n    0 nan 0\n    0 0 3,\n    -1 -2 -3,\n    1 2 3,\n    4,\n"), false},
+        {"beyond a float", worldInfo("IT&BB", "    1 0 0\n    0 2 0\n    0 0 3,\n    -1 -2 -3,\n    1 2 3,\n    1e99,\n"), false},
         {"first of two is used", worldInfo("IT&BB", rows) + worldInfo("IT&BB", "    9 0 0\n    0 9 0\n    0 0 9,\n    -9 -9 -9,\n    9 9 9,\n    9,\n"), true},
     };
     for (const AnnotationCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFile file(fixture::cubeShape() + c.text);
         SceneGraphObject obj;
+        testing::internal::CaptureStderr();
         ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+        testing::internal::GetCapturedStderr();
         if (c.read) {
             EXPECT_FLOAT_EQ(obj.getInertia()[1][1], 2);
             EXPECT_FLOAT_EQ(obj.getBound(0), -1);
@@ -189,14 +193,11 @@ TEST(InverseInertia, IsTheMatrixInverseOfMassTimesTensor)
 TEST(InverseInertia, UnusableTensorsGiveNoRotationalResponse)
 {
     const std::string singular = "    1 0 0\n    0 0 0\n    0 0 1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n";
-    const std::string notANumber = "    nan 0 0\n    0 1 0\n    0 0 1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n";
     const float zero[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    for (const std::string& rows : {singular, notANumber}) {
-        TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", rows));
-        SceneGraphObject obj;
-        ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
-        expectBlock(obj.getInverseInertia(), zero, 0);
-    }
+    TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", singular));
+    SceneGraphObject obj;
+    ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+    expectBlock(obj.getInverseInertia(), zero, 0);
     SceneGraphObject massless;
     massless.setMass(0);
     expectBlock(massless.getInverseInertia(), zero, 0);
