@@ -43,13 +43,14 @@ inline std::string writeTemp(const std::string& text, const std::string& suffix 
     return path;
 }
 
-// Runs `command` (a shell command line) from the repository root with a time-out in seconds.
-// `prefix` goes before the time-out (for example "env -u DISPLAY" or "xvfb-run -a").
+// Runs `command` (a shell command line) from `cwd` (the repository root unless given) with a
+// time-out in seconds. `prefix` goes before the time-out (for example "env -u DISPLAY" or
+// "xvfb-run -a").
 inline Result run(const std::string& command, int seconds = 60, const std::string& prefix = "",
-                  const std::string& input = "")
+                  const std::string& input = "", const std::string& cwd = VOIDRUN_SOURCE_DIR)
 {
     const std::string out = tempPath(".out"), err = tempPath(".err"), in = writeTemp(input);
-    const std::string line = "cd '" VOIDRUN_SOURCE_DIR "' && " + prefix + " timeout " +
+    const std::string line = "cd '" + cwd + "' && " + prefix + " timeout " +
                              std::to_string(seconds) + " " + command + " <'" + in + "' >'" + out +
                              "' 2>'" + err + "'";
     const int raw = std::system(line.c_str());
@@ -76,6 +77,32 @@ inline int count(const std::string& text, const std::string& needle)
         ++n;
     return n;
 }
+
+// A working directory of its own with a copy of the shipped data, to be spoiled by a test.
+class Stage
+{
+public:
+    Stage()
+    {
+        char name[] = "/tmp/voidrun-stage-XXXXXX";
+        dir = mkdtemp(name);
+        const std::string copy = "cp -r '" VOIDRUN_SOURCE_DIR "/data' '" + dir + "/data'";
+        if (std::system(copy.c_str()) != 0) std::abort();
+    }
+    ~Stage() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+    const std::string& path() const { return dir; }
+    std::string file(const std::string& relative) const { return dir + "/" + relative; }
+    // Runs a shell command in the stage, to set it up.
+    void shell(const std::string& command) const
+    {
+        if (std::system(("cd '" + dir + "' && " + command).c_str()) != 0) std::abort();
+    }
+
+private:
+    std::string dir;
+};
 
 // The lines of `text` that start with `prefix`, each with its line end.
 inline std::string linesStartingWith(const std::string& text, const std::string& prefix)

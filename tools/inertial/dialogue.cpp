@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -132,8 +133,12 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             if (!(in >> file)) return endOfInput(out);
             if (file == "k" || file == "K") return {false, -1};
         }
-        std::ifstream zdroj(file);
-        if (!zdroj) {
+        // Only a regular file is a mesh: a directory opens as a stream that fails on its first
+        // read, and a pipe or a device could block the tool for ever.
+        struct stat info;
+        std::ifstream zdroj;
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) zdroj.open(file);
+        if (!zdroj.is_open()) {
             out << "Soubor " << file << " se nepodarilo otevrit.\n";
             askForFile = true;
             continue;
