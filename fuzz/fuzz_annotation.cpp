@@ -1,12 +1,8 @@
 // Mesh files with their mass-property annotation, through Coin's VRML reader and ours.
 #include "engine/scenegraphobject.h"
+#include "quietcoin.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
-#include <Inventor/SoInteraction.h>
-#include <Inventor/errors/SoDebugError.h>
-#include <Inventor/errors/SoReadError.h>
-#include <Inventor/nodekits/SoNodeKit.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <cmath>
@@ -14,25 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void quiet(const SoError*, void*) {}
-
-bool initialise()
-{
-    SoDB::init();
-    SoNodeKit::init();
-    SoInteraction::init();
-    SoReadError::setHandlerCallback(quiet, nullptr);
-    SoDebugError::setHandlerCallback(quiet, nullptr);
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = initialise();
+    static const bool ready = initialiseQuietCoin();
     (void)ready;
     SoInput input;
     input.setBuffer(data, size);

@@ -1,13 +1,9 @@
 // Tunnel description files, built into a real manager with the shipped meshes.
 #include "apps/gauntlet/tunnel.h"
 #include "engine/sgomanager.h"
+#include "quietcoin.h"
 
-#include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
-#include <Inventor/SoInteraction.h>
-#include <Inventor/errors/SoDebugError.h>
-#include <Inventor/errors/SoReadError.h>
-#include <Inventor/nodekits/SoNodeKit.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +12,9 @@
 
 namespace {
 
-void quiet(const SoError*, void*) {}
-
 bool initialise()
 {
-    SoDB::init();
-    SoNodeKit::init();
-    SoInteraction::init();
-    SoReadError::setHandlerCallback(quiet, nullptr);
-    SoDebugError::setHandlerCallback(quiet, nullptr);
+    initialiseQuietCoin();
     SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/meshes/");
     return true;
 }
