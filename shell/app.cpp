@@ -1,15 +1,21 @@
 #include "shell/app.h"
 
-#include "engine/animatedsprite.h"
-#include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "shell/datapaths.h"
 #include "shell/followcamera.h"
+#include "shell/frameclock.h"
 #include "shell/keyboardstate.h"
 #include "shell/mousebuttonstate.h"
 #include "shell/objectlight.h"
+#include "shell/overlay.h"
+#include "shell/pacing.h"
+#include "shell/pause.h"
+#include "shell/quiet.h"
+#include "shell/restart.h"
+#include "shell/runreport.h"
+#include "shell/shellkeys.h"
 
 #include <Inventor/SoDB.h>
-#include <Inventor/SoInput.h>
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <Inventor/events/SoMouseButtonEvent.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
@@ -19,13 +25,12 @@
 #include <Inventor/sensors/SoOneShotSensor.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 namespace app {
@@ -38,19 +43,31 @@ FollowCamera* camera = nullptr;
 ObjectPointLight* objectLight = nullptr;
 SGOManager* manager = nullptr;
 int nextObjectId = 0;
+unsigned startSeed = 0;
+options::Settings settings;
 
 namespace {
 
 const char* const HELP_CAPTION = "Start hry - Kolo 1 - nápověda";
-const double MAX_STEP = 0.1;  // seconds: a stall costs at most one step of this length
+const double OVERLAY_REFRESH = 0.25;  // seconds between two updates of the overlay's text
 
 const Program* program = nullptr;
 int dampingUpLatch = 0;
 int dampingDownLatch = 0;
 
+// The shell's own pieces, alive from start-up to teardown.
+windowsystem::RenderArea* renderArea = nullptr;
+std::unique_ptr<FramePacer> pacer;  // null: frames are not paced
+FrameClock frameClock;
+ShellKeys shellKeys;
+PauseState pause;
+Overlay* overlay = nullptr;
+double overlayRefreshed = -1;  // frame clock time of the last text update
+
 void keyboardCallback(void*, SoEventCallback* node)
 {
     keyboardState->handleEvent(node->getEvent());
+    shellKeys.handleEvent(node->getEvent());
     node->setHandled();
 }
 
@@ -83,18 +100,51 @@ void insertEventCallbacks()
     root->insertChild(keyNode, 0);
 }
 
-// Frame step 1: the time since the previous frame, zero on the first, capped at 0.1 s.
-SbTime measureStep(SbTime now)
+// No data folder at all: nothing the program shows could be found.
+bool dataFolderFound()
 {
-    static SbTime last = SbTime::zero();
-    if (last == SbTime::zero()) {
-        last = now;
-        return SbTime::zero();
+    if (!datapaths::existing().empty()) return true;
+    std::fprintf(stderr, "%s: no data folder (meshes/, textures/, tunel.txt); looked for:\n%s",
+                 program->usage.program, datapaths::describe(datapaths::candidates()).c_str());
+    return false;
+}
+
+void setPaused(bool paused)
+{
+    if (pause.isPaused() == paused) return;
+    pause.toggle();
+    renderArea->setTitle(pause.title());
+}
+
+// P, N, Backspace and F2; Esc is taken first, before the frame waits for its turn. False when
+// the run must end: a restart could not build the scene again.
+bool shellKeySteps()
+{
+    if (shellKeys.take(ShellKey::PAUSE)) setPaused(!pause.isPaused());
+    if (shellKeys.take(ShellKey::STEP)) pause.requestStep();
+    if (shellKeys.take(ShellKey::RESTART)) {
+        // The restarted scene runs: the program's frame steps must place its camera again.
+        setPaused(false);
+        if (!restartScene(*program)) return false;
+        frameClock.restart();  // its first step is zero, as at start-up
     }
-    SbTime dt = now - last;
-    last = now;
-    if (dt.getValue() > MAX_STEP) dt = SbTime(0.1f);
-    return dt;
+    if (shellKeys.take(ShellKey::OVERLAY)) {
+        overlay->toggle();
+        overlayRefreshed = -1;
+    }
+    return true;
+}
+
+// Frame step 2: the simulation step, its report silenced under --quiet, its cost measured.
+void simulate(SbTime now, SbTime dt)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        QuietScope quiet(settings.quiet);
+        manager->step(now.getValue(), dt.getValue());
+    }
+    frameClock.recordPhysics(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void showHelpOnRequest()
@@ -121,52 +171,75 @@ void dampingKeys()
     }
 }
 
+void updateOverlay(SbTime now)
+{
+    if (!overlay->isVisible()) return;
+    if (overlayRefreshed >= 0 && now.getValue() - overlayRefreshed < OVERLAY_REFRESH) return;
+    overlayRefreshed = now.getValue();
+    OverlayStatus status;
+    status.framesPerSecond = frameClock.framesPerSecond();
+    status.stepSeconds = frameClock.lastStep();
+    status.physicsSeconds = frameClock.lastPhysics();
+    status.objects = manager->getObjectCount();
+    status.collisions = manager->getCollisionCount();
+    status.damping = manager->getDamping();
+    status.paused = pause.isPaused();
+    std::vector<std::string> lines = statusLines(status);
+    if (program->overlayLines) program->overlayLines(lines);
+    overlay->setLines(lines);
+}
+
 void frameCallback(void*, SoSensor* sensor)
 {
     if (!windowsystem::beginFrame()) return;
+    if (shellKeys.take(ShellKey::QUIT)) {
+        windowsystem::close();  // as closing the window: the loop returns, the teardown runs
+        return;
+    }
+    if (pacer) pacer->waitForFrame();
+    if (!shellKeySteps()) {
+        windowsystem::close();
+        return;
+    }
     const SbTime now = windowsystem::now();
-    const SbTime dt = measureStep(now);
-    manager->step(now.getValue(), dt.getValue());
+    const SbTime dt = frameClock.measureStep(now);
+    // While paused only the help box answers; the keys that steer or change the simulation
+    // wait, so that nothing piles up for the next step.
+    const bool advance = pause.advanceThisFrame();
+    if (advance) simulate(now, dt);
     showHelpOnRequest();
-    if (program->viewKeys) program->viewKeys();
-    dampingKeys();
-    if (program->frameSteps) program->frameSteps();
+    if (advance) {
+        if (program->viewKeys) program->viewKeys();
+        dampingKeys();
+        if (program->frameSteps) program->frameSteps();
+    }
+    updateOverlay(now);
     windowsystem::endFrame();
     sensor->schedule();
 }
 
-// Peak resident memory of the process in kB, or -1.
-long peakMemoryKb()
+void reportRun()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
+    if (windowsystem::statsRequested()) runreport::stats(*manager, frameClock);
+    if (windowsystem::posesRequested()) runreport::poses(*manager);
 }
 
-bool finite(const SbVec3f& v)
+// Teardown. The keyboard state, the camera and the light live until the process ends.
+void tearDown(SoOneShotSensor* sensor)
 {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-// The end-of-run line of --stats: what a long run leaves behind.
-void reportStats()
-{
-    int nonFinite = 0;
-    for (int i = 0; i < manager->getObjectCount(); ++i) {
-        const SceneGraphObject* obj = manager->getObject(i);
-        if (!finite(obj->getPosition()) || !finite(obj->getVelocity()) ||
-            !finite(obj->getAngularVelocity()))
-            ++nonFinite;
-    }
-    int playing = 0;
-    for (int k = 0; k < manager->getSpriteCount(); ++k) playing += manager->getSprite(k)->isActive();
-    std::fprintf(stderr,
-                 "voidrun: after %ld frames: %d objects, %d explosion sprites (%d playing), "
-                 "%d objects with non-finite values, peak memory %ld kB\n",
-                 windowsystem::frameNumber(), manager->getObjectCount(), manager->getSpriteCount(),
-                 playing, nonFinite, peakMemoryKb());
+    delete mouseState;
+    mouseState = nullptr;
+    manager->deleteAllObjects();
+    delete manager;
+    manager = nullptr;
+    delete sensor;
+    delete renderArea;
+    renderArea = nullptr;
+    delete overlay;
+    overlay = nullptr;
+    root->unref();
+    root = nullptr;
+    SoDB::cleanup();
 }
 
 }  // namespace
@@ -191,13 +264,16 @@ bool latchedPress(bool held, int& latch)
 int run(int argc, char** argv, const Program& p)
 {
     program = &p;
-    std::srand(static_cast<unsigned>(std::time(nullptr) + getpid()));
+    settings = options::take(argc, argv, p.usage);
+    startSeed = static_cast<unsigned>(std::time(nullptr) + getpid());
+    std::srand(startSeed);
+    if (!dataFolderFound()) return 1;
     mainWindow = windowsystem::init(argc, argv, argv[0], "SoWin");
     if (!mainWindow) std::exit(1);
+    windowsystem::fixedSeed(startSeed);
+    if (windowsystem::paced() && settings.fps > 0) pacer = std::make_unique<FramePacer>(settings.fps);
 
-    // Bare file names are looked up in data/meshes/ first, then data/textures/.
-    SoInput::addDirectoryFirst("data/textures/");
-    SoInput::addDirectoryFirst("data/meshes/");
+    datapaths::addToSearchList();
     root = new SoSeparator;
     root->ref();
     mouseState = new MouseButtonState;
@@ -209,33 +285,26 @@ int run(int argc, char** argv, const Program& p)
     addDirectionalLights();
     objectLight = new ObjectPointLight;
     objectLight->attach(root);
-    manager = new SGOManager;
-    manager->setCamera(camera->getCamera());
-    root->addChild(manager->getRoot());
-    program->buildContent();
+    createManager();
+    const bool contentBuilt = program->buildContent();
     insertEventCallbacks();
+    overlay = new Overlay;
+    root->addChild(overlay->getGraph());
 
     auto* sensor = new SoOneShotSensor(frameCallback, nullptr);
+    if (!contentBuilt) {
+        tearDown(sensor);
+        return 1;
+    }
     sensor->schedule();
-    auto* renderArea = new windowsystem::RenderArea(mainWindow);
+    renderArea = new windowsystem::RenderArea(mainWindow);
     renderArea->setSceneGraph(root);
     renderArea->setTitle("Voidrun");
     renderArea->show();
     windowsystem::show(mainWindow);
     windowsystem::mainLoop();
-    if (windowsystem::statsRequested()) reportStats();
-
-    // Teardown. The keyboard state, the camera and the light live until the process ends.
-    delete mouseState;
-    mouseState = nullptr;
-    manager->deleteAllObjects();
-    delete manager;
-    manager = nullptr;
-    delete sensor;
-    delete renderArea;
-    root->unref();
-    root = nullptr;
-    SoDB::cleanup();
+    reportRun();
+    tearDown(sensor);
     return 0;
 }
 

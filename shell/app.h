@@ -2,9 +2,15 @@
 
 // The skeleton shared by the four simulation programs: start-up, the per-frame callback with its
 // measured and capped time step, the help box, the damping keys, and the teardown. Each program
-// plugs in its content, its help text and its own frame steps.
+// plugs in its content, its help text and its own frame steps. Around them the shell gives every
+// program its command line, its data lookup, frame pacing, the shell keys (quit, pause, step,
+// restart, overlay) and the quiet switch; each of those is a module of its own.
 
+#include "shell/options.h"
 #include "shell/windowsystem.h"
+
+#include <string>
+#include <vector>
 
 class FollowCamera;
 class KeyboardState;
@@ -17,11 +23,16 @@ namespace app {
 
 struct Program
 {
+    options::Usage usage;     // name, summary and keys for --help; whether --add is taken
     const char* helpText;     // UTF-8, shown under the caption "Start hry - Kolo 1 - nápověda"
     double dampingFloor;      // R lowers the damping only while it is above this
-    void (*buildContent)();   // start-up step 10: the program's bodies
+    // Start-up step 10: the program's bodies, built from nothing into the manager (also after a
+    // restart). False when the program cannot run; it has said why on stderr.
+    bool (*buildContent)();
     void (*viewKeys)();       // frame step 4, before the damping keys; may be null
     void (*frameSteps)();     // the program's steps after the damping keys; may be null
+    // Lines the program adds to the overlay; may be null.
+    void (*overlayLines)(std::vector<std::string>& lines);
 };
 
 // Runs a program from start-up to teardown; returns its exit status.
@@ -34,8 +45,10 @@ extern KeyboardState* keyboardState;
 extern MouseButtonState* mouseState;
 extern FollowCamera* camera;
 extern ObjectPointLight* objectLight;      // attached to the root; programs give it a body
-extern SGOManager* manager;
+extern SGOManager* manager;               // replaced by a fresh one on a restart
 extern int nextObjectId;                   // identifier of the next created object
+extern unsigned startSeed;                 // the random seed of the run; a restart seeds again
+extern options::Settings settings;         // what the command line asked for
 
 // Reads and increments nextObjectId.
 int takeObjectId();

@@ -30,11 +30,13 @@ struct Options
     unsigned seed = 0;
     std::string screenshot;
     bool stats = false;
+    bool poses = false;
 };
 
 struct Harness
 {
     Options options;
+    bool optionsTaken = false;
     Backend* backend = nullptr;
     std::vector<ScriptedEvent> events;
     size_t nextEvent = 0;
@@ -47,67 +49,91 @@ struct Harness
 
 Harness harness;
 
-[[noreturn]] void usageError(const std::string& message)
+// Option parsing: each reader returns false with `error` set on a missing or bad value.
+struct OptionReader
 {
-    std::fprintf(stderr, "voidrun: %s\n", message.c_str());
-    std::exit(2);
-}
+    int& argc;
+    char** argv;
+    int i;
+    std::string& error;
 
-std::string optionValue(int& i, int argc, char** argv)
-{
-    if (i + 1 >= argc) usageError(std::string(argv[i]) + " needs a value");
-    return argv[++i];
-}
+    bool value(std::string& v)
+    {
+        if (i + 1 >= argc) {
+            error = std::string(argv[i]) + " needs a value";
+            return false;
+        }
+        v = argv[++i];
+        return true;
+    }
 
-long parseCount(const std::string& option, const std::string& text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v < 0)
-        usageError(option + " takes a whole number of 0 or more, not '" + text + "'");
-    return v;
-}
+    bool count(long& v)
+    {
+        const std::string option = argv[i];
+        std::string text;
+        if (!value(text)) return false;
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtol(text.c_str(), &end, 10);
+        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0) return true;
+        error = option + " takes a whole number of 0 or more, not '" + text + "'";
+        return false;
+    }
 
-double parseSeconds(const std::string& option, const std::string& text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || !(v >= 0) || v > 1e6)
-        usageError(option + " takes a time step in seconds of 0 or more, not '" + text + "'");
-    return v;
-}
+    bool seconds(double& v)
+    {
+        const std::string option = argv[i];
+        std::string text;
+        if (!value(text)) return false;
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtod(text.c_str(), &end);
+        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0 && v <= 1e6) return true;
+        error = option + " takes a time step in seconds of 0 or more, not '" + text + "'";
+        return false;
+    }
+};
 
-// Removes the harness options from argv, so that the rest reaches the window binding.
-Options takeOptions(int& argc, char** argv)
+// Removes the harness options from argv, so that the rest reaches the program and the binding.
+bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
 {
-    Options o;
+    OptionReader r{argc, argv, 1, error};
     int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (; r.i < argc; ++r.i) {
+        const std::string arg = argv[r.i];
+        long n = 0;
+        bool ok = true;
         if (arg == "--headless") o.headless = true;
-        else if (arg == "--frames") o.frames = parseCount(arg, optionValue(i, argc, argv));
-        else if (arg == "--dt") o.dt = parseSeconds(arg, optionValue(i, argc, argv));
-        else if (arg == "--events") o.eventsFile = optionValue(i, argc, argv);
+        else if (arg == "--frames") ok = r.count(o.frames);
+        else if (arg == "--dt") ok = r.seconds(o.dt);
+        else if (arg == "--events") ok = r.value(o.eventsFile);
         else if (arg == "--seed") {
+            ok = r.count(n);
             o.hasSeed = true;
-            o.seed = static_cast<unsigned>(parseCount(arg, optionValue(i, argc, argv)));
-        } else if (arg == "--screenshot") o.screenshot = optionValue(i, argc, argv);
+            o.seed = static_cast<unsigned>(n);
+        } else if (arg == "--screenshot") ok = r.value(o.screenshot);
         else if (arg == "--stats") o.stats = true;
-        else argv[out++] = argv[i];
+        else if (arg == "--poses") o.poses = true;
+        else argv[out++] = argv[r.i];
+        if (!ok) return false;
     }
     argc = out;
     argv[argc] = nullptr;
-    return o;
+    return true;
 }
 
-void loadEvents(const std::string& file)
+bool loadEvents(const std::string& file, std::string& error)
 {
     std::ifstream in(file);
-    if (!in) usageError("cannot open the events file '" + file + "'");
-    std::string error;
-    if (!parseEventScript(in, harness.events, error)) usageError(file + ": " + error);
+    if (!in) {
+        error = "cannot open the events file '" + file + "'";
+        return false;
+    }
+    if (!parseEventScript(in, harness.events, error)) {
+        error = file + ": " + error;
+        return false;
+    }
+    return true;
 }
 
 bool scripted()
@@ -119,8 +145,7 @@ void deliver(const ScriptedEvent& ev)
 {
     switch (ev.type) {
     case ScriptedEvent::CLOSE:
-        harness.over = true;
-        harness.backend->exitMainLoop();
+        close();
         return;
     case ScriptedEvent::CURSOR:
         setCursorPos(ev.x, ev.y);
@@ -155,10 +180,33 @@ void deliver(const ScriptedEvent& ev)
 
 }  // namespace
 
+bool takeOptions(int& argc, char** argv, std::string& error)
+{
+    if (!parseOptions(argc, argv, harness.options, error)) return false;
+    harness.optionsTaken = true;
+    return harness.options.eventsFile.empty() || loadEvents(harness.options.eventsFile, error);
+}
+
+const char* optionsHelp()
+{
+    return "  --headless          no window; message boxes go to stderr\n"
+           "  --frames N          end after N frames, as if the window were closed\n"
+           "  --dt S              virtual clock: frame k sees the time 1000 + k*S seconds\n"
+           "  --events FILE       scripted input: lines 'FRAME press|release KEY', 'FRAME cursor X Y',\n"
+           "                      'FRAME close'\n"
+           "  --seed N            fixed random seed\n"
+           "  --screenshot FILE   write the window's picture as PNG after the last frame\n"
+           "  --stats             at the end, one line on stderr about the run and the simulation\n"
+           "  --poses             at the end, one line per body on stderr: position and orientation\n";
+}
+
 Window* init(int& argc, char** argv, const char* appName, const char* className)
 {
-    harness.options = takeOptions(argc, argv);
-    if (!harness.options.eventsFile.empty()) loadEvents(harness.options.eventsFile);
+    std::string error;
+    if (!harness.optionsTaken && !takeOptions(argc, argv, error)) {
+        std::fprintf(stderr, "voidrun: %s\n", error.c_str());
+        std::exit(2);
+    }
     harness.backend = harness.options.headless ? makeHeadlessBackend() : makeQtBackend();
     harness.window = harness.backend->init(argc, argv, appName, className);
     if (harness.window && harness.options.hasSeed) std::srand(harness.options.seed);
@@ -247,6 +295,23 @@ void endFrame()
     }
 }
 
+void close()
+{
+    harness.over = true;
+    harness.backend->exitMainLoop();
+}
+
+bool paced()
+{
+    return !harness.options.headless && harness.options.dt < 0;
+}
+
+bool fixedSeed(unsigned& seed)
+{
+    if (harness.options.hasSeed) seed = harness.options.seed;
+    return harness.options.hasSeed;
+}
+
 long frameNumber()
 {
     return harness.frame;
@@ -255,6 +320,11 @@ long frameNumber()
 bool statsRequested()
 {
     return harness.options.stats;
+}
+
+bool posesRequested()
+{
+    return harness.options.poses;
 }
 
 }  // namespace windowsystem

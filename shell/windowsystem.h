@@ -2,6 +2,8 @@
 
 #include <Inventor/SbTime.h>
 
+#include <string>
+
 class SoNode;
 
 // The window-system services the simulation programs use: a main window, a render area that
@@ -17,11 +19,18 @@ class SoNode;
 //   --seed N            srand(N) after the program's own seeding
 //   --screenshot FILE   after the last frame, write the window's picture as PNG (needs X)
 //   --stats             at the end of the run, one line on stderr about the simulation's state
+//   --poses             at the end of the run, one line per body on stderr: its pose
 namespace windowsystem {
 
 struct Window;  // the main window; opaque
 struct Rect { int left, top, right, bottom; };
 struct Point { int x, y; };
+
+// Takes the harness options out of argv (and reads the events file). False, with `error` set to
+// one line, on a missing or bad value. Optional: init() does it when nobody did before.
+bool takeOptions(int& argc, char** argv, std::string& error);
+// The harness options as lines of a program's --help.
+const char* optionsHelp();
 
 // Initialises the window system and Coin. Returns null when no window system can be used
 // (after one line on stderr). Bad harness options end the process with status 2.
@@ -65,9 +74,16 @@ SbTime now();
 // rescheduling itself, because the event loop may still be draining its queues.
 bool beginFrame();
 void endFrame();
+// Ends the main loop as closing the main window does; no frame starts after the current one.
+void close();
+// Whether frames run in a window on the real clock, and so are paced (not headless, no --dt).
+bool paced();
+// The seed that --seed gave, if any.
+bool fixedSeed(unsigned& seed);
 // Number of the frame in progress, from 1 (0 before the first).
 long frameNumber();
-// Whether --stats asked for the end-of-run line.
+// Whether --stats asked for the end-of-run line, and --poses for the poses.
 bool statsRequested();
+bool posesRequested();
 
 }  // namespace windowsystem

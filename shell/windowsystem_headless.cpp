@@ -1,5 +1,6 @@
 // Headless backend: no display needed. The main loop runs Coin's sensor queues itself; message
-// boxes are written to stderr and return at once. The window is a virtual 640 × 480 at (0, 0).
+// boxes are written to stderr and return at once, and so are the title changes of a shown window.
+// The window is a virtual 640 × 480 at (0, 0).
 #include "shell/windowsystem_backend.h"
 
 #include <Inventor/SoDB.h>
@@ -8,6 +9,7 @@
 #include <Inventor/sensors/SoSensorManager.h>
 
 #include <cstdio>
+#include <string>
 
 namespace windowsystem {
 
@@ -37,9 +39,16 @@ public:
     RenderArea::Impl* createRenderArea(Window*) override { return new RenderArea::Impl; }
     void destroyRenderArea(RenderArea::Impl* area) override { delete area; }
     void setSceneGraph(RenderArea::Impl*, SoNode*) override {}
-    void setTitle(RenderArea::Impl*, const char*) override {}
+    void setTitle(RenderArea::Impl*, const char* text) override
+    {
+        if (shown && title != text) {
+            std::fprintf(stderr, "[window title] %s\n", text);
+            std::fflush(stderr);
+        }
+        title = text;
+    }
     void showRenderArea(RenderArea::Impl*) override {}
-    void show(Window*) override {}
+    void show(Window*) override { shown = true; }
 
     void mainLoop() override
     {
@@ -71,6 +80,8 @@ public:
 
 private:
     Window window;
+    bool shown = false;
+    std::string title;
     bool quit = false;
     Point cursor{WIDTH / 2, HEIGHT / 2};
 };

@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv)
 {
-    return cage::runCage(argc, argv, cage::BLOCKS);
+    return cage::runCage(argc, argv, "cage-blocks", "Four cubes bouncing in a closed box.",
+                           cage::BLOCKS);
 }

@@ -1,5 +1,6 @@
 #include "apps/cage/cage.h"
 
+#include "apps/cage/addedbody.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
@@ -7,6 +8,7 @@
 #include "shell/keyboardstate.h"
 #include "shell/objectlight.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace cage {
@@ -23,19 +25,34 @@ const char* const HELP_TEXT =
     "Vypnutí gravitace\t\t\tG+Sipka nahoru\n"
     "\n";
 
+// The box programs' own keys for --help, in English; H, T, R and the shell's keys follow them.
+const char* const KEYS =
+    "  G + Down arrow      gravity on\n"
+    "  G + Up arrow        gravity off\n";
+
 // R lowers the damping only while it is above this bound.
 const double DAMPING_FLOOR = 0.1;
 
 const Table* content = nullptr;
+const char* programName = nullptr;
 
-// Builds the bodies and aims the camera once, from the camera body; the view never moves again.
-void buildContent()
+// Builds the bodies, and those of --add, and aims the camera once, from the camera body; the
+// view never moves again.
+bool buildContent()
 {
     buildScene(*app::manager, *content, app::objectLight, app::nextObjectId);
+    for (const std::string& file : app::settings.addFiles) {
+        std::string error;
+        if (!addMeshBody(*app::manager, file, app::nextObjectId, error)) {
+            std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+            return false;
+        }
+    }
     SceneGraphObject* view = app::manager->getControlled();
-    if (!view) return;
+    if (!view) return true;
     app::camera->aim(view->getControlOrientation());
     app::camera->follow(view->getPosition());
+    return true;
 }
 
 }  // namespace
@@ -54,10 +71,12 @@ void gravityKeys()
     }
 }
 
-int runCage(int argc, char** argv, const Table& table)
+int runCage(int argc, char** argv, const char* name, const char* summary, const Table& table)
 {
     content = &table;
-    const app::Program program{HELP_TEXT, DAMPING_FLOOR, buildContent, nullptr, gravityKeys};
+    programName = name;
+    const app::Program program{{name, summary, KEYS, true}, HELP_TEXT, DAMPING_FLOOR, buildContent,
+                               nullptr, gravityKeys, nullptr};
     return app::run(argc, argv, program);
 }
 

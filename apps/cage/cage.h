@@ -8,7 +8,7 @@ namespace cage {
 // Frame steps after the damping keys: the gravity keys, G with the Up or Down arrow.
 void gravityKeys();
 
-// Runs a box program with the bodies of `table`.
-int runCage(int argc, char** argv, const Table& table);
+// Runs the box program `name` with the bodies of `table`; `summary` says what it shows.
+int runCage(int argc, char** argv, const char* name, const char* summary, const Table& table);
 
 }  // namespace cage

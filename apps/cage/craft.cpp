@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv)
 {
-    return cage::runCage(argc, argv, cage::CRAFT);
+    return cage::runCage(argc, argv, "cage-craft", "One aircraft bouncing in a closed box.",
+                           cage::CRAFT);
 }

@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv)
 {
-    return cage::runCage(argc, argv, cage::SHAPES);
+    return cage::runCage(argc, argv, "cage-shapes", "Six assorted shapes bouncing in a closed box.",
+                           cage::SHAPES);
 }

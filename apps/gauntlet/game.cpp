@@ -6,16 +6,18 @@
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
+#include "shell/datapaths.h"
 #include "shell/keyboardstate.h"
 #include "shell/mousebuttonstate.h"
 #include "shell/objectlight.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 namespace gauntlet {
 
-const char* const TUNNEL_FILE = "data/tunel.txt";
+const char* const TUNNEL_FILE = "tunel.txt";
 
 namespace {
 
@@ -89,14 +91,15 @@ SceneGraphObject* createCameraBody(SGOManager& manager)
     return body;
 }
 
-void buildGame(SGOManager& manager, ObjectLight* fighterLight, const std::string& tunnelFile)
+TunnelSummary buildGame(SGOManager& manager, ObjectLight* fighterLight, const std::string& tunnelFile)
 {
-    loadTunnel(tunnelFile, manager);
+    const TunnelSummary tunnel = loadTunnel(tunnelFile, manager);
     createFighter(manager, fighterLight);
     createCameraBody(manager);
     manager.controlFighter();
     view.distanceSetting = 16;
     view.heightSetting = 1;
+    return tunnel;
 }
 
 SceneGraphObject* launchMissile(SGOManager& manager, const SceneGraphObject& craft,
@@ -129,9 +132,35 @@ SceneGraphObject* fireOnRequest(bool held, int& latch, SGOManager& manager, std:
     return launchMissile(manager, *craft, out);
 }
 
-void buildContent()
+bool buildContent()
 {
-    buildGame(*app::manager, app::objectLight, TUNNEL_FILE);
+    view = ViewState();
+    steering = SteeringState();
+    fireLatch = 0;
+    std::vector<std::string> tried;
+    const std::string tunnel = datapaths::find(TUNNEL_FILE, tried);
+    if (tunnel.empty()) {
+        std::fprintf(stderr, "gauntlet: no tunnel: cannot find the tunnel file %s; looked for:\n%s",
+                     TUNNEL_FILE, datapaths::describe(tried).c_str());
+        return false;
+    }
+    if (buildGame(*app::manager, app::objectLight, tunnel).pieces == 0)
+        std::fprintf(stderr, "gauntlet: %s holds no tunnel piece\n", tunnel.c_str());
+    return true;
+}
+
+void overlayLines(std::vector<std::string>& lines)
+{
+    lines.push_back(steering.mode1 ? "mode 1 (no autopilot)" : "mode 2 (autopilot)");
+    lines.push_back(steering.mouseSteering ? "steering by mouse" : "steering by keys");
+    const SceneGraphObject* craft = app::manager->getControlled();
+    char speed[64];
+    if (craft)
+        std::snprintf(speed, sizeof speed, "%s speed %.1f", view.viewFlag ? "camera body" : "fighter",
+                      static_cast<double>(craft->getVelocity().length()));
+    else
+        std::snprintf(speed, sizeof speed, "no craft under control");
+    lines.push_back(speed);
 }
 
 void frameSteps()

@@ -3,8 +3,11 @@
 // The game scene: the tunnel, the fighter, the invisible camera body, the missiles the player
 // fires and the end of the game.
 
+#include "apps/gauntlet/tunnel.h"
+
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class ObjectLight;
 class SceneGraphObject;
@@ -12,12 +15,12 @@ class SGOManager;
 
 namespace gauntlet {
 
-extern const char* const TUNNEL_FILE;  // relative to the working directory
+extern const char* const TUNNEL_FILE;  // within a data folder
 
 // Start-up content, in this order: the tunnel, the fighter (carrying `fighterLight`, if any) and
 // the camera body; the fighter becomes the controlled object and the view takes its default
-// distance and height. Every object takes the next identifier.
-void buildGame(SGOManager& manager, ObjectLight* fighterLight, const std::string& tunnelFile);
+// distance and height. Every object takes the next identifier. Returns what the tunnel read built.
+TunnelSummary buildGame(SGOManager& manager, ObjectLight* fighterLight, const std::string& tunnelFile);
 
 // The player's craft, "Bomber.wrl"; registered with the manager as its fighter.
 SceneGraphObject* createFighter(SGOManager& manager, ObjectLight* light);
@@ -35,9 +38,13 @@ SceneGraphObject* launchMissile(SGOManager& manager, const SceneGraphObject& cra
 // Returns the missile, or null.
 SceneGraphObject* fireOnRequest(bool held, int& latch, SGOManager& manager, std::ostream& out);
 
-// Program hooks: start-up content and the game's frame steps after the damping keys (missile
-// launch, control modes and steering, end-of-game test, camera).
-void buildContent();
+// Program hooks: the start state (the steering, the view and the fire latch at their defaults,
+// then the scene from the tunnel file of the data folders; false, after a message naming the
+// places looked at, when there is no tunnel file), the game's frame steps after the damping keys
+// (missile launch, control modes and steering, end-of-game test, camera), and the overlay's
+// lines about the controlled craft.
+bool buildContent();
 void frameSteps();
+void overlayLines(std::vector<std::string>& lines);
 
 }  // namespace gauntlet

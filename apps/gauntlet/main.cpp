@@ -30,11 +30,28 @@ const char* const HELP_TEXT =
     "Pozice kamery (cileni)\t\tTab\n"
     "\n";
 
+// The game's keys for --help, in English; H, T, R and the shell's keys follow them.
+const char* const KEYS =
+    "  W / S               forward / backward\n"
+    "  A / D               left / right\n"
+    "  Q / E               up / down\n"
+    "  arrows              turn and pitch; with left Ctrl, Left and Right roll\n"
+    "  M                   steer with the keyboard or the mouse\n"
+    "  Space               stop all motion\n"
+    "  1 / 2               control mode: plain, or with the autopilot's brakes (default)\n"
+    "  F, left button      fire a missile\n"
+    "  V                   control the fighter or the free camera body\n"
+    "  C / X               camera distance / camera height\n"
+    "  Tab (held)          aiming view\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const app::Program program{HELP_TEXT, 0.0, gauntlet::buildContent, gauntlet::viewKeys,
-                                gauntlet::frameSteps};
+    const app::Program program{
+        {"gauntlet", "Fly a fighter through a tunnel of cube pieces and shoot the drifting obstacles.",
+         KEYS, false},
+        HELP_TEXT, 0.0, gauntlet::buildContent, gauntlet::viewKeys, gauntlet::frameSteps,
+        gauntlet::overlayLines};
     return app::run(argc, argv, program);
 }

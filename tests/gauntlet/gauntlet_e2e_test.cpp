@@ -174,7 +174,7 @@ TEST(GauntletEndToEnd, MissileFromTheCameraBodyIntoTheFighterEndsTheGame)
         "3 press E\n4 release E\n"
         "83 press SPACE\n84 press F\n85 release SPACE\n86 release F\n"
         "110 press T\n111 release T\n";
-    const Stage open("");  // no tunnel: nothing else in the way
+    const Stage open("/* no piece: nothing else in the way */\n");
     const auto r = e2e::run(game(events, 200, 0.1), 60, open.prefix());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Start missile\nID: 3\n", 0), 0u) << r.out;

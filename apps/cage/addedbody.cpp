@@ -1,0 +1,161 @@
+#include "apps/cage/addedbody.h"
+
+#include "engine/findnode.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+#include "shell/app.h"
+
+#include <Inventor/SoInput.h>
+#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace cage {
+namespace {
+
+const int LATTICE = 7;        // points per axis where an added body may start
+const float CLEARANCE = 0.5f; // world units kept free around a new body
+const int SPEED = 4;          // velocity components from -2 up to 2 units per second
+
+// The radius, in mesh units, of a usable mass-property node, as the body's reader takes it: the
+// first WorldInfo titled "IT&BB" with 16 finite numbers. Negative when there is none.
+float annotatedRadius(SoSeparator* mesh)
+{
+    const SoVRMLWorldInfo* info = findFirstNode<SoVRMLWorldInfo>(mesh);
+    if (!info || info->title.getValue() != "IT&BB" || info->info.getNum() != 16) return -1;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(std::atof(info->info[i].getString()))) return -1;
+    return static_cast<float>(std::atof(info->info[15].getString()));
+}
+
+// The name inertial gives its annotated copy: "box.wrl" -> "box_NEW.wrl".
+std::string annotatedName(const std::string& file)
+{
+    const auto dot = file.rfind('.');
+    const auto slash = file.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + "_NEW";
+    return file.substr(0, dot) + "_NEW" + file.substr(dot);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Reads the mesh; null with `error` set when it cannot be used.
+SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::string& error)
+{
+    SoInput input;
+    if (!isRegularFile(file) || !input.openFile(file.c_str(), TRUE)) {
+        error = "cannot open the mesh file " + file;
+        return nullptr;
+    }
+    SoSeparator* mesh = SceneGraphObject::readMesh(input, file.c_str());
+    if (!mesh) {
+        error = file + " is not a mesh that can be read";
+        return nullptr;
+    }
+    radius = annotatedRadius(mesh);
+    if (radius <= 0) {
+        error = file + " has no mass properties (no usable \"IT&BB\" node): run inertial on it "
+                "first; 'inertial " + file + " STEP PRECISION' writes " + annotatedName(file) +
+                " with them";
+        mesh->unref();
+        return nullptr;
+    }
+    return mesh;
+}
+
+const SceneGraphObject* box(const SGOManager& manager)
+{
+    for (int i = 0; i < manager.getObjectCount(); ++i)
+        if (manager.getObject(i)->isRegion()) return manager.getObject(i);
+    return nullptr;
+}
+
+}  // namespace
+
+bool findFreePlace(SbVec3f low, SbVec3f high, float radius, const std::vector<Ball>& others,
+                   SbVec3f& place)
+{
+    const SbVec3f centre = (low + high) / 2;
+    std::vector<SbVec3f> points;
+    for (int i = 0; i < LATTICE; ++i)
+        for (int j = 0; j < LATTICE; ++j)
+            for (int k = 0; k < LATTICE; ++k) {
+                SbVec3f p;
+                const int index[3] = {i, j, k};
+                bool inside = true;
+                for (int a = 0; a < 3; ++a) {
+                    const float from = low[a] + radius + CLEARANCE, to = high[a] - radius - CLEARANCE;
+                    p[a] = from + (to - from) * static_cast<float>(index[a]) / (LATTICE - 1);
+                    inside = inside && from <= to;
+                }
+                if (inside) points.push_back(p);
+            }
+    std::stable_sort(points.begin(), points.end(), [&](const SbVec3f& a, const SbVec3f& b) {
+        return (a - centre).sqrLength() < (b - centre).sqrLength();
+    });
+    for (const SbVec3f& p : points) {
+        const bool clear = std::all_of(others.begin(), others.end(), [&](const Ball& o) {
+            return (p - o.centre).length() > radius + o.radius + CLEARANCE;
+        });
+        if (clear) {
+            place = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std::string& error)
+{
+    const SceneGraphObject* walls = box(manager);
+    if (!walls) {
+        error = "there is no box to put " + file + " into";
+        return false;
+    }
+    float meshRadius = 0;
+    SoSeparator* mesh = readAnnotatedMesh(file, meshRadius, error);
+    if (!mesh) return false;
+
+    const float scale = std::min(1.0f, MAX_ADDED_RADIUS / meshRadius);
+    std::vector<Ball> others;
+    for (int i = 0; i < manager.getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager.getObject(i);
+        if (!obj->isRegion()) others.push_back({obj->getPosition(), obj->getRadius()});
+    }
+    const SbVec3f at = walls->getPosition();
+    const SbVec3f low = at + SbVec3f(walls->getBound(0), walls->getBound(1), walls->getBound(2));
+    const SbVec3f high = at + SbVec3f(walls->getBound(3), walls->getBound(4), walls->getBound(5));
+    SbVec3f place;
+    if (!findFreePlace(low, high, meshRadius * scale, others, place)) {
+        error = "no free place in the box for " + file;
+        mesh->unref();
+        return false;
+    }
+
+    auto* body = new SceneGraphObject;
+    body->setBoundsTest(1);
+    body->setKind(KIND_BODY);
+    body->setId(nextId++);
+    body->setMass(ADDED_MASS);
+    body->setPosition(place);
+    // Three draws, in this order: x, y, z.
+    const float vx = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    const float vy = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    const float vz = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    body->setVelocity(vx, vy, vz);
+    body->setScale(scale, scale, scale);
+    body->attachShape(mesh, DISPLAY_SHAPE | COLLISION_SHAPE, true);
+    mesh->unref();
+    manager.addObject(body);
+    return true;
+}
+
+}  // namespace cage

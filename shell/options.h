@@ -1,0 +1,53 @@
+#pragma once
+
+// The command line of a simulation program: its own options beside the window layer's harness
+// options, --help, and the refusal of anything else.
+//
+//   --help          usage, options and the program's keys on stdout; status 0
+//   --fps N         frames per second of the window (default 60; 0: as fast as it goes)
+//   --quiet         no collision report on stdout
+//   --add FILE      (box programs) one more body from an annotated mesh; repeatable
+//
+// An unknown option, a stray argument or a bad value: one line and the usage on stderr, status 2.
+
+#include <string>
+#include <vector>
+
+namespace options {
+
+const double DEFAULT_FPS = 60;
+
+struct Settings
+{
+    double fps = DEFAULT_FPS;            // 0: the loop is not paced
+    bool quiet = false;
+    std::vector<std::string> addFiles;   // in the order given
+};
+
+// What --help says about a program.
+struct Usage
+{
+    const char* program;   // "cage-shapes"
+    const char* summary;   // one line: what the program is
+    const char* keys;      // the program's own keys, one per line, indented
+    bool takesAdd;         // whether --add is an option of the program
+};
+
+// Outcome of reading a command line, for the caller to act on.
+struct Parsed
+{
+    enum Outcome { RUN, HELP, ERROR } outcome = RUN;
+    Settings settings;
+    std::string error;     // one line, for ERROR
+};
+
+// Takes the program's options and the harness options out of argv.
+Parsed parse(int& argc, char** argv, const Usage& usage);
+
+// The whole --help text.
+std::string usageText(const Usage& usage);
+
+// Parses the command line and acts on --help (exit 0) and on errors (exit 2); returns the settings.
+Settings take(int& argc, char** argv, const Usage& usage);
+
+}  // namespace options

@@ -1,0 +1,99 @@
+#include "shell/overlay.h"
+
+#include <Inventor/nodes/SoAnnotation.h>
+#include <Inventor/nodes/SoBaseColor.h>
+#include <Inventor/nodes/SoFont.h>
+#include <Inventor/nodes/SoLightModel.h>
+#include <Inventor/nodes/SoOrthographicCamera.h>
+#include <Inventor/nodes/SoSwitch.h>
+#include <Inventor/nodes/SoText2.h>
+#include <Inventor/nodes/SoTranslation.h>
+
+#include <cstdio>
+
+namespace {
+
+const int HIDDEN = SO_SWITCH_NONE;
+const int SHOWN = 0;
+
+std::string format(const char* pattern, double a, double b = 0)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, pattern, a, b);
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> statusLines(const OverlayStatus& s)
+{
+    std::vector<std::string> lines = {
+        format("%.0f frames per second", s.framesPerSecond),
+        format("step %.1f ms, simulation %.2f ms", s.stepSeconds * 1000, s.physicsSeconds * 1000),
+        format("objects %.0f, collisions %.0f", s.objects, s.collisions),
+        format("damping %.2g", s.damping),
+    };
+    if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
+    return lines;
+}
+
+Overlay::Overlay() : graph(new SoSwitch), text(new SoText2)
+{
+    graph->ref();
+    graph->whichChild = HIDDEN;
+    // Drawn after the scene, with depth testing off.
+    auto* layer = new SoAnnotation;
+    graph->addChild(layer);
+    // A camera of its own: x and y run from -1 to 1 across the window whatever its shape, and
+    // text drawn in pixels is not stretched.
+    auto* camera = new SoOrthographicCamera;
+    camera->viewportMapping = SoCamera::LEAVE_ALONE;
+    camera->height = 2;
+    layer->addChild(camera);
+    auto* light = new SoLightModel;
+    light->model = SoLightModel::BASE_COLOR;
+    layer->addChild(light);
+    auto* colour = new SoBaseColor;
+    colour->rgb.setValue(1.0f, 0.85f, 0.2f);
+    layer->addChild(colour);
+    auto* font = new SoFont;
+    font->size = 16;
+    layer->addChild(font);
+    auto* corner = new SoTranslation;
+    corner->translation.setValue(-0.97f, 0.92f, 0);
+    layer->addChild(corner);
+    layer->addChild(text);
+}
+
+Overlay::~Overlay()
+{
+    graph->unref();
+}
+
+SoNode* Overlay::getGraph() const
+{
+    return graph;
+}
+
+void Overlay::toggle()
+{
+    graph->whichChild = isVisible() ? HIDDEN : SHOWN;
+}
+
+bool Overlay::isVisible() const
+{
+    return graph->whichChild.getValue() == SHOWN;
+}
+
+void Overlay::setLines(const std::vector<std::string>& lines)
+{
+    text->string.setNum(static_cast<int>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) text->string.set1Value(static_cast<int>(i), lines[i].c_str());
+}
+
+std::vector<std::string> Overlay::getLines() const
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < text->string.getNum(); ++i) lines.push_back(text->string[i].getString());
+    return lines;
+}

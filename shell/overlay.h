@@ -1,0 +1,46 @@
+#pragma once
+
+// The F2 overlay: a few lines of text in the window's top left corner (frame rate, step time,
+// objects, collisions, damping, and what the program adds). It is a graph of its own, with its
+// own camera and Coin text nodes under an annotation node, so it is drawn over the scene and
+// never hides behind it; the program hangs it as the last child of its scene root. Off at start.
+
+#include <string>
+#include <vector>
+
+class SoNode;
+class SoSwitch;
+class SoText2;
+
+// What the overlay says about every program's simulation.
+struct OverlayStatus
+{
+    double framesPerSecond = 0;
+    double stepSeconds = 0;     // the time step of the latest frame
+    double physicsSeconds = 0;  // what the latest simulation step cost
+    int objects = 0;
+    int collisions = 0;         // impulses computed since the start
+    float damping = 0;
+    bool paused = false;
+};
+
+std::vector<std::string> statusLines(const OverlayStatus& status);
+
+class Overlay
+{
+public:
+    Overlay();
+    ~Overlay();
+    Overlay(const Overlay&) = delete;
+    Overlay& operator=(const Overlay&) = delete;
+
+    SoNode* getGraph() const;  // referenced by the overlay for its life
+    void toggle();
+    bool isVisible() const;
+    void setLines(const std::vector<std::string>& lines);
+    std::vector<std::string> getLines() const;
+
+private:
+    SoSwitch* graph;  // referenced
+    SoText2* text;    // not referenced: a child below graph
+};

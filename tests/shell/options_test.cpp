@@ -1,0 +1,78 @@
+// The command line of the simulation programs, as parsed (the programs' answers are tested end
+// to end).
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const options::Usage BOX{"cage-test", "A test box.", "  G                   gravity\n", true};
+const options::Usage GAME{"game-test", "A test game.", "  W                   forward\n", false};
+
+// Parses `args` (after the program name) and returns what stays in argv besides the name.
+options::Parsed parse(std::vector<std::string> args, const options::Usage& usage,
+                      std::vector<std::string>* rest = nullptr)
+{
+    args.insert(args.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    const options::Parsed p = options::parse(argc, argv.data(), usage);
+    if (rest)
+        for (int i = 1; i < argc; ++i) rest->push_back(argv[i]);
+    return p;
+}
+
+TEST(Options, ProgramOptions)
+{
+    const options::Parsed p = parse({"--fps", "30", "--add", "a.wrl", "--quiet", "--add", "b c.wrl"}, BOX);
+    ASSERT_EQ(p.outcome, options::Parsed::RUN) << p.error;
+    EXPECT_EQ(p.settings.fps, 30);
+    EXPECT_TRUE(p.settings.quiet);
+    EXPECT_EQ(p.settings.addFiles, (std::vector<std::string>{"a.wrl", "b c.wrl"}));
+
+    const options::Parsed defaults = parse({}, GAME);
+    EXPECT_EQ(defaults.outcome, options::Parsed::RUN);
+    EXPECT_EQ(defaults.settings.fps, 60);
+    EXPECT_FALSE(defaults.settings.quiet);
+    EXPECT_EQ(parse({"--fps", "0"}, GAME).settings.fps, 0);
+}
+
+TEST(Options, HelpWinsOverEverythingElse)
+{
+    EXPECT_EQ(parse({"--bogus", "--help"}, GAME).outcome, options::Parsed::HELP);
+    const std::string text = options::usageText(BOX);
+    for (const char* part : {"Usage: cage-test", "A test box.", "--fps N", "--add FILE.wrl",
+                             "--headless", "--events FILE", "G                   gravity",
+                             "Backspace", "F2", "Esc"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(options::usageText(GAME).find("--add"), std::string::npos);
+}
+
+TEST(Options, RefusedCommandLines)
+{
+    const struct { std::vector<std::string> args; const options::Usage* usage; const char* error; } cases[] = {
+        {{"--bogus"}, &GAME, "unknown option '--bogus'"},
+        {{"stray"}, &GAME, "unexpected argument 'stray'"},
+        {{"--add", "x.wrl"}, &GAME, "unknown option '--add'"},
+        {{"--add"}, &BOX, "--add needs a value"},
+        {{"--fps"}, &BOX, "--fps needs a value"},
+        {{"--fps", "-1"}, &BOX, "--fps takes a frame rate of 0 or more, not '-1'"},
+        {{"--fps", "fast"}, &BOX, "--fps takes a frame rate of 0 or more, not 'fast'"},
+        {{"--fps", "nan"}, &BOX, "--fps takes a frame rate of 0 or more, not 'nan'"},
+        {{"--fps", "60x"}, &BOX, "--fps takes a frame rate of 0 or more, not '60x'"},
+        {{"--frames", "-3"}, &BOX, "--frames takes a whole number of 0 or more, not '-3'"},
+        {{"--dt"}, &BOX, "--dt needs a value"},
+    };
+    for (const auto& c : cases) {
+        const options::Parsed p = parse(c.args, *c.usage);
+        EXPECT_EQ(p.outcome, options::Parsed::ERROR) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+}  // namespace
