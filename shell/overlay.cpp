@@ -53,15 +53,24 @@ Overlay::Overlay() : graph(new SoSwitch), text(new SoText2)
     auto* light = new SoLightModel;
     light->model = SoLightModel::BASE_COLOR;
     layer->addChild(light);
-    auto* colour = new SoBaseColor;
-    colour->rgb.setValue(1.0f, 0.85f, 0.2f);
-    layer->addChild(colour);
     auto* font = new SoFont;
     font->size = 16;
     layer->addChild(font);
-    auto* corner = new SoTranslation;
-    corner->translation.setValue(-0.97f, 0.92f, 0);
-    layer->addChild(corner);
+    // The same text twice: a dark copy a pixel or so lower right, then the bright one, so that
+    // it reads on the light walls as on the dark tunnel.
+    const SbVec3f corner(-0.97f, 0.92f, 0), shadow(0.004f, -0.006f, 0);
+    addText(layer, SbColor(0.05f, 0.05f, 0.1f), corner + shadow);
+    addText(layer, SbColor(1.0f, 0.85f, 0.2f), -shadow);
+}
+
+void Overlay::addText(SoGroup* layer, SbColor colour, SbVec3f offset)
+{
+    auto* paint = new SoBaseColor;
+    paint->rgb.setValue(colour);
+    layer->addChild(paint);
+    auto* move = new SoTranslation;
+    move->translation.setValue(offset);
+    layer->addChild(move);
     layer->addChild(text);
 }
 

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <Inventor/SbColor.h>
+#include <Inventor/SbVec3f.h>
+
+class SoGroup;
 class SoNode;
 class SoSwitch;
 class SoText2;
@@ -41,6 +45,9 @@ public:
     std::vector<std::string> getLines() const;
 
 private:
+    // Paints `text` in `colour`, moved by `offset` from where the previous text stood.
+    void addText(SoGroup* layer, SbColor colour, SbVec3f offset);
+
     SoSwitch* graph;  // referenced
-    SoText2* text;    // not referenced: a child below graph
+    SoText2* text;    // not referenced: a child below graph, twice
 };

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
 namespace {
 
 e2e::Result runCage(const std::string& program, const std::string& events, int frames)
@@ -63,6 +68,93 @@ TEST(CageEndToEnd, DampingDownStopsAboveZero)
     const auto r = runCage("cage-shapes", events, frame + 2);
     EXPECT_EQ(e2e::linesStartingWith(r.out, "Tlumeni: "), "Tlumeni: 0.1\nTlumeni: 0.2\nTlumeni: 0.3\nTlumeni: 0.4\nTlumeni: 0.5\n"
                      "Tlumeni: 0.4\nTlumeni: 0.3\nTlumeni: 0.2\nTlumeni: 0.1\nTlumeni: 1.49012e-08\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The pose line of body `index` in a run's --poses output: its kind and centre.
+struct Pose
+{
+    int kind = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+std::vector<Pose> posesOf(const std::string& err)
+{
+    std::vector<Pose> poses;
+    std::istringstream lines(e2e::linesStartingWith(err, "voidrun: body "));
+    std::string line;
+    while (std::getline(lines, line)) {
+        Pose p;
+        int index = 0;
+        if (std::sscanf(line.c_str(), "voidrun: body %d kind %d at %f %f %f", &index, &p.kind, &p.x, &p.y,
+                        &p.z) == 5)
+            poses.push_back(p);
+    }
+    return poses;
+}
+
+const float BOX_HALF_WIDTH = 25;  // the box's walls, world units from its centre
+
+TEST(CageEndToEnd, AddedMeshStaysInTheBoxForTenMinutes)
+{
+    // Two annotated meshes, one the test cube, one a shipped mesh far larger than the box, which
+    // is scaled down to fit; 10 simulated minutes at 50 steps a second.
+    const std::string mesh = VOIDRUN_TEST_DATA "/cube.wrl";
+    for (const char* program : {"cage-shapes", "cage-craft"}) {
+        SCOPED_TRACE(program);
+        const auto before = posesOf(e2e::run(e2e::bin(program) + " --headless --frames 1 --poses").err);
+        const auto r = e2e::run(e2e::bin(program) + " --headless --dt 0.02 --seed 5 --quiet --poses --frames 30000"
+                                " --add " + mesh + " --add data/meshes/Kostka.wrl",
+                                120);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto after = posesOf(r.err);
+        ASSERT_EQ(after.size(), before.size() + 2);
+        for (size_t i = before.size(); i < after.size(); ++i) {
+            EXPECT_EQ(after[i].kind, 5);
+            for (float c : {after[i].x, after[i].y, after[i].z}) EXPECT_LT(std::fabs(c), BOX_HALF_WIDTH) << i;
+        }
+    }
+}
+
+TEST(CageEndToEnd, AddedMeshesStartApartWithTheirOwnVelocities)
+{
+    const std::string cube = VOIDRUN_TEST_DATA "/cube.wrl";
+    const std::string run = e2e::bin("cage-blocks") + " --headless --dt 0.02 --frames 2 --poses --add " + cube +
+                            " --add " + cube;
+    const auto first = posesOf(e2e::run(run + " --seed 1").err);
+    ASSERT_EQ(first.size(), 8u);
+    const Pose a = first[6], b = first[7];
+    EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), 2 * 1.76669f) << "the two cubes overlap";
+    // The velocities come from the seed: the same seed, the same run; another, another.
+    const auto again = posesOf(e2e::run(run + " --seed 1").err);
+    const auto other = posesOf(e2e::run(run + " --seed 2").err);
+    EXPECT_EQ(again[7].x, b.x);
+    EXPECT_NE(other[7].x, b.x);
+}
+
+TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
+{
+    e2e::Stage stage;
+    stage.shell("sed -n '1,/^WorldInfo/p' data/meshes/Kostka.wrl | sed '$d' > plain.wrl");
+    stage.shell("echo 'garbage { [' > broken.wrl && mkdir folder.wrl");
+    const struct { const char* file; std::string message; } cases[] = {
+        {"plain.wrl", "cage-shapes: plain.wrl has no mass properties (no usable \"IT&BB\" node): run inertial "
+                      "on it first; 'inertial plain.wrl STEP PRECISION' writes plain_NEW.wrl with them\n"},
+        {"missing.wrl", "cage-shapes: cannot open the mesh file missing.wrl\n"},
+        {"folder.wrl", "cage-shapes: cannot open the mesh file folder.wrl\n"},
+        {"broken.wrl", "cage-shapes: broken.wrl is not a mesh that can be read\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto r = e2e::run(e2e::bin("cage-shapes") + " --headless --frames 5 --add " + c.file, 60, "", "",
+                                stage.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

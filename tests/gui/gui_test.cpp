@@ -4,6 +4,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 const char* const XVFB = "xvfb-run -a -s '-screen 0 1024x768x24'";
@@ -18,6 +20,60 @@ TEST(Gui, ScreenshotOfTheWholeWindow)
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 480);
     std::remove(shot.c_str());
+}
+
+// The frame rate of a run, from its end-of-run line, or -1.
+double framesPerSecond(const std::string& err)
+{
+    const auto at = err.find(" frames per second\n");
+    if (at == std::string::npos) return -1;
+    const auto from = err.rfind(", ", at);
+    double fps = -1;
+    std::sscanf(err.c_str() + from + 2, "%lf", &fps);
+    return fps;
+}
+
+TEST(Gui, WindowLoopIsPacedToSixtyFramesPerSecond)
+{
+    // Eight seconds of frames in a real window on the real clock (no --dt).
+    const std::string run = e2e::bin("cage-shapes") + " --frames 480 --quiet --stats";
+    const auto paced = e2e::run(run, 120, XVFB);
+    ASSERT_EQ(paced.status, 0) << paced.err;
+    EXPECT_NEAR(framesPerSecond(paced.err), 60, 5) << paced.err;
+    const auto uncapped = e2e::run(run + " --fps 0", 120, XVFB);
+    ASSERT_EQ(uncapped.status, 0) << uncapped.err;
+    EXPECT_GT(framesPerSecond(uncapped.err), 70) << uncapped.err;
+}
+
+// Pixels of the overlay's text colour in the window's top left corner.
+int overlayPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 340; ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 200 && qGreen(p) > 160 && qBlue(p) < 110;
+        }
+    return n;
+}
+
+TEST(Gui, F2ShowsTheOverlayInTheCorner)
+{
+    int pixels[2] = {0, 0};
+    for (int f2 = 0; f2 < 2; ++f2) {
+        const std::string shot = e2e::tempPath(".png");
+        const std::string events = f2 ? "2 press F2\n3 release F2\n" : "";
+        const auto r = e2e::run(e2e::bin("cage-shapes") + " --dt 0.0166 --seed 1 --frames 30 --quiet --events " +
+                                    e2e::writeTemp(events) + " --screenshot " + shot,
+                                120, XVFB);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QImage image(QString::fromStdString(shot));
+        ASSERT_FALSE(image.isNull());
+        pixels[f2] = overlayPixels(image);
+        std::remove(shot.c_str());
+    }
+    EXPECT_LT(pixels[0], 20) << "off at start";
+    EXPECT_GT(pixels[1], 400) << "four lines of text";
 }
 
 }  // namespace
