@@ -67,29 +67,29 @@ struct OptionReader
         return true;
     }
 
+    // The value as a whole number of 0 or more.
     bool count(long& v)
     {
-        const std::string option = argv[i];
-        std::string text;
-        if (!value(text)) return false;
-        char* end = nullptr;
-        errno = 0;
-        v = std::strtol(text.c_str(), &end, 10);
-        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0) return true;
-        error = option + " takes a whole number of 0 or more, not '" + text + "'";
-        return false;
+        double d = 0;
+        if (!number(d, true, "a whole number of 0 or more")) return false;
+        v = static_cast<long>(d);
+        return true;
     }
 
-    bool seconds(double& v)
+    // The value as a time step in seconds, from 0 to 10⁶.
+    bool seconds(double& v) { return number(v, false, "a time step in seconds of 0 or more"); }
+
+    bool number(double& v, bool whole, const char* what)
     {
         const std::string option = argv[i];
         std::string text;
         if (!value(text)) return false;
         char* end = nullptr;
         errno = 0;
-        v = std::strtod(text.c_str(), &end);
-        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0 && v <= 1e6) return true;
-        error = option + " takes a time step in seconds of 0 or more, not '" + text + "'";
+        v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
+        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0 && (whole || v <= 1e6))
+            return true;
+        error = option + " takes " + what + ", not '" + text + "'";
         return false;
     }
 };

@@ -2,6 +2,7 @@
 #include "apps/gauntlet/steering.h"
 #include "engine/scenegraphobject.h"
 #include "shell/keyboardstate.h"
+#include "tests/shell/keyevent.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <gtest/gtest.h>
@@ -222,10 +223,7 @@ TEST(Steering, OddWindowWidthKeepsTurningAndTheAutopilotNeverActs)
 
 void press(KeyboardState& keys, SoKeyboardEvent::Key k, bool down)
 {
-    SoKeyboardEvent ev;
-    ev.setKey(k);
-    ev.setState(down ? SoButtonEvent::DOWN : SoButtonEvent::UP);
-    keys.handleEvent(&ev);
+    sendKey(keys, k, down);
 }
 
 TEST(Steering, ModeKeysAndTheMouseToggle)

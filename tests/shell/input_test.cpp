@@ -1,6 +1,7 @@
 // Held flags of the keyboard and mouse states.
 #include "shell/keyboardstate.h"
 #include "shell/mousebuttonstate.h"
+#include "tests/shell/keyevent.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <Inventor/events/SoMouseButtonEvent.h>
@@ -10,10 +11,7 @@ namespace {
 
 void key(KeyboardState& state, SoKeyboardEvent::Key k, bool down)
 {
-    SoKeyboardEvent ev;
-    ev.setKey(k);
-    ev.setState(down ? SoButtonEvent::DOWN : SoButtonEvent::UP);
-    state.handleEvent(&ev);
+    sendKey(state, k, down);
 }
 
 TEST(KeyboardState, TableOfKeys)

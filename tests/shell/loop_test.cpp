@@ -6,6 +6,7 @@
 #include "shell/pause.h"
 #include "shell/quiet.h"
 #include "shell/shellkeys.h"
+#include "tests/shell/keyevent.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <gtest/gtest.h>
@@ -77,10 +78,7 @@ TEST(FrameClock, StepsAndFrameRate)
 
 void press(ShellKeys& keys, SoKeyboardEvent::Key k, bool down)
 {
-    SoKeyboardEvent ev;
-    ev.setKey(k);
-    ev.setState(down ? SoButtonEvent::DOWN : SoButtonEvent::UP);
-    keys.handleEvent(&ev);
+    sendKey(keys, k, down);
 }
 
 TEST(ShellKeys, EachPressCountsOnce)
