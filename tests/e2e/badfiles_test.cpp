@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -21,7 +22,9 @@ struct BadFile
     const char* stdoutHas;  // or empty
 };
 
-// The simulation programs: each runs on, its end-of-run line shows a finite simulation.
+// The simulation programs: each runs on, its end-of-run line shows a finite simulation; only a
+// game without a tunnel file ends at once. Each runs as a copy with no installed data folder, so
+// that the spoilt data/ is all it sees.
 const BadFile SIMULATION_CASES[] = {
     {"mesh that does not parse", "echo 'garbage { [' > data/meshes/Bomber.wrl",
      "gauntlet --frames 60", "", 0, "Coin read error", ""},
@@ -42,8 +45,8 @@ const BadFile SIMULATION_CASES[] = {
                         "Kostka.wrl ( 0 -0.08 -0.6 ) ( 0 1 0 ) 0\\nEND\\n' > data/tunel.txt",
      "gauntlet --frames 60", "3 press F\n4 release F\n", 0, "'test.tga'", " detonated!"},
     {"empty tunnel file", ": > data/tunel.txt", "gauntlet --frames 60", "", 0, "after 60 frames: 2 objects", ""},
-    // The installed data folder's tunnel is read instead (the lookup is tested on its own).
-    {"missing tunnel file", "rm data/tunel.txt", "gauntlet --frames 60", "", 0, "after 60 frames: ", ""},
+    {"missing tunnel file", "rm data/tunel.txt", "gauntlet --frames 60", "", 1,
+     "gauntlet: no tunnel: cannot find the tunnel file tunel.txt", ""},
 };
 
 TEST(BadFiles, SimulationProgramsGoOn)
@@ -52,12 +55,16 @@ TEST(BadFiles, SimulationProgramsGoOn)
         SCOPED_TRACE(c.name);
         Stage stage;
         stage.shell(c.setup);
-        std::string command = e2e::bin("") + c.program + " --headless --dt 0.02 --seed 1 --stats";
+        const std::string program(c.program, std::strchr(c.program, ' '));
+        std::string command = stage.isolated(program) + std::strchr(c.program, ' ') +
+                              " --headless --dt 0.02 --seed 1 --stats";
         if (*c.events) command += " --events " + e2e::writeTemp(c.events);
         const auto r = e2e::run(command, 120, "", "", stage.path());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(" 0 objects with non-finite values"), std::string::npos) << r.err;
+        if (c.status == 0) {
+            EXPECT_NE(r.err.find(" 0 objects with non-finite values"), std::string::npos) << r.err;
+        }
         EXPECT_NE(r.out.find(c.stdoutHas), std::string::npos) << r.out;
     }
 }

@@ -94,6 +94,14 @@ public:
     Stage& operator=(const Stage&) = delete;
     const std::string& path() const { return dir; }
     std::string file(const std::string& relative) const { return dir + "/" + relative; }
+    // A copy of the build's `program` in the stage's bin/. It has no installed data folder beside
+    // it, so it sees only the stage's data/: what a test spoils there is not mended from the
+    // repository's data.
+    std::string isolated(const std::string& program) const
+    {
+        shell("mkdir -p bin && cp '" VOIDRUN_BIN_DIR "/" + program + "' bin/");
+        return dir + "/bin/" + program;
+    }
     // Runs a shell command in the stage, to set it up.
     void shell(const std::string& command) const
     {
