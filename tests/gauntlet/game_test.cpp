@@ -1,5 +1,6 @@
 // The game scene: fighter, camera body, start-up order, missiles and the fire latch.
 #include "apps/gauntlet/game.h"
+#include "apps/gauntlet/steering.h"
 #include "apps/gauntlet/view.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
@@ -184,6 +185,35 @@ TEST_F(GameScene, NoControlledCraftFiresNothing)
     EXPECT_EQ(manager.getObjectCount(), 0);
     EXPECT_EQ(app::nextObjectId, 0);
     EXPECT_EQ(latch, 1);  // the press is used up: holding on fires nothing later
+}
+
+TEST_F(GameScene, OverlayTellsModeSteeringAndSpeed)
+{
+    app::manager = &manager;
+    std::vector<std::string> lines;
+    gauntlet::overlayLines(lines);
+    EXPECT_EQ(lines.back(), "no craft under control");
+
+    gauntlet::createFighter(manager, nullptr)->setVelocity(3, 4, 0);
+    gauntlet::createCameraBody(manager);
+    manager.controlFighter();
+    gauntlet::steering = gauntlet::SteeringState();
+    gauntlet::view = gauntlet::ViewState();
+    lines.clear();
+    gauntlet::overlayLines(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"mode 2 (autopilot)", "steering by keys", "fighter speed 5.0"}));
+
+    gauntlet::steering.mode1 = true;
+    gauntlet::steering.mode2 = false;
+    gauntlet::steering.mouseSteering = true;
+    gauntlet::view.viewFlag = true;
+    manager.controlCameraBody();
+    lines.clear();
+    gauntlet::overlayLines(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"mode 1 (no autopilot)", "steering by mouse", "camera body speed 0.0"}));
+    gauntlet::steering = gauntlet::SteeringState();
+    gauntlet::view = gauntlet::ViewState();
+    app::manager = nullptr;
 }
 
 }  // namespace
