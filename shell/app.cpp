@@ -100,15 +100,6 @@ void insertEventCallbacks()
     root->insertChild(keyNode, 0);
 }
 
-// No data folder at all: nothing the program shows could be found.
-bool dataFolderFound()
-{
-    if (!datapaths::existing().empty()) return true;
-    std::fprintf(stderr, "%s: no data folder (meshes/, textures/, tunel.txt); looked for:\n%s",
-                 program->usage.program, datapaths::describe(datapaths::candidates()).c_str());
-    return false;
-}
-
 void setPaused(bool paused)
 {
     if (pause.isPaused() == paused) return;
@@ -267,7 +258,7 @@ int run(int argc, char** argv, const Program& p)
     settings = options::take(argc, argv, p.usage);
     startSeed = static_cast<unsigned>(std::time(nullptr) + getpid());
     std::srand(startSeed);
-    if (!dataFolderFound()) return 1;
+    if (!datapaths::found(p.usage.program)) return 1;
     mainWindow = windowsystem::init(argc, argv, argv[0], "SoWin");
     if (!mainWindow) std::exit(1);
     windowsystem::fixedSeed(startSeed);

@@ -3,6 +3,7 @@
 #include <Inventor/SoInput.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,12 +69,13 @@ std::vector<std::string> candidates()
     return {LOCAL, bin.empty() ? "" : join(bin, VOIDRUN_DATA_FROM_BIN)};
 }
 
-std::vector<std::string> existing()
+bool found(const char* program)
 {
-    std::vector<std::string> found;
     for (const std::string& folder : candidates())
-        if (isDirectory(folder)) found.push_back(folder);
-    return found;
+        if (isDirectory(folder)) return true;
+    std::fprintf(stderr, "%s: no data folder (meshes/, textures/, tunel.txt); looked for:\n%s", program,
+                 describe(candidates()).c_str());
+    return false;
 }
 
 void addToSearchList()

@@ -13,8 +13,10 @@ namespace datapaths {
 // The data folders in lookup order, whether they exist or not: "data/" and the installed one
 // (absolute, or empty when the program's own path cannot be read).
 std::vector<std::string> candidates();
-// The candidates that are directories.
-std::vector<std::string> existing();
+
+// Whether any data folder exists; when none does, nothing the program shows could be found, and
+// `program` says so on stderr, naming the places looked at.
+bool found(const char* program);
 
 // Adds meshes/ and textures/ of each data folder to Coin's file search list: the working
 // directory's first (data/meshes/, then data/textures/, in front of Coin's own list), the
