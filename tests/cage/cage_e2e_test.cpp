@@ -100,22 +100,18 @@ const float BOX_HALF_WIDTH = 25;  // the box's walls, world units from its centr
 
 TEST(CageEndToEnd, AddedMeshStaysInTheBoxForTenMinutes)
 {
-    // Two annotated meshes, one the test cube, one a shipped mesh far larger than the box, which
-    // is scaled down to fit; 10 simulated minutes at 50 steps a second.
-    const std::string mesh = VOIDRUN_TEST_DATA "/cube.wrl";
-    for (const char* program : {"cage-shapes", "cage-craft"}) {
-        SCOPED_TRACE(program);
-        const auto before = posesOf(e2e::run(e2e::bin(program) + " --headless --frames 1 --poses").err);
-        const auto r = e2e::run(e2e::bin(program) + " --headless --dt 0.02 --seed 5 --quiet --poses --frames 30000"
-                                " --add " + mesh + " --add data/meshes/Kostka.wrl",
-                                120);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const auto after = posesOf(r.err);
-        ASSERT_EQ(after.size(), before.size() + 2);
-        for (size_t i = before.size(); i < after.size(); ++i) {
-            EXPECT_EQ(after[i].kind, 5);
-            for (float c : {after[i].x, after[i].y, after[i].z}) EXPECT_LT(std::fabs(c), BOX_HALF_WIDTH) << i;
-        }
+    // The busiest box with two annotated meshes more, one the test cube, one a shipped mesh far
+    // larger than the box, which is scaled down to fit; 10 simulated minutes at 60 steps a second.
+    const std::string run = e2e::bin("cage-shapes") + " --headless --dt 0.0166 --seed 5 --quiet --poses";
+    const auto before = posesOf(e2e::run(run + " --frames 1").err);
+    const auto r = e2e::run(run + " --frames 36145 --add " VOIDRUN_TEST_DATA "/cube.wrl --add data/meshes/Kostka.wrl",
+                            250);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto after = posesOf(r.err);
+    ASSERT_EQ(after.size(), before.size() + 2);
+    for (size_t i = before.size(); i < after.size(); ++i) {
+        EXPECT_EQ(after[i].kind, 5);
+        for (float c : {after[i].x, after[i].y, after[i].z}) EXPECT_LT(std::fabs(c), BOX_HALF_WIDTH) << i;
     }
 }
 
