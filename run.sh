@@ -14,6 +14,9 @@ scripts/build.sh --target "$program"
 bin=build/bin/$program
 
 if [ "$program" = inertial ]; then exec "$bin" "$@"; fi
+for arg in "$@"; do
+  if [ "$arg" = --help ]; then exec "$bin" --help; fi
+done
 
 if [ -z "${DISPLAY:-}" ]; then
   shot="$PWD/$program-preview.png"
