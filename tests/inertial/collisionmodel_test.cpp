@@ -225,5 +225,37 @@ TEST(CollisionModel, AnyHitQueryStaysInsideTheSegment)
     EXPECT_FALSE(model->rayQuery(origin, up, false, 2.5f, 3.4e38f));
 }
 
+TEST(CollisionModel, MovedCopyAnswersAsAModelBuiltFromTheMovedTriangles)
+{
+    // Columns through the vertices and edges of a tessellated box far from the
+    // origin: the moved copy must find exactly the crossings, and the points,
+    // of a model built from the moved corners.
+    const Mesh box = tessellatedBox(5);
+    Mesh far = box;
+    for (std::size_t i = 0; i < far.points.size(); ++i) far.points[i] += 1000.3f + i % 3;
+    const float shift[3] = {1003.7f, 1001.1f, 1002.9f};
+    Mesh moved = far;
+    for (std::size_t i = 0; i < moved.points.size(); ++i) moved.points[i] -= shift[i % 3];
+
+    const auto original = modelOf(far);
+    CollisionModel3D copy;
+    copy.assignMoved(*original, shift);
+    const auto rebuilt = modelOf(moved);
+    EXPECT_TRUE(copy.finalized());
+    EXPECT_EQ(copy.triangleCount(), rebuilt->triangleCount());
+    const float x0 = 1000.3f - shift[0], y0 = 1001.3f - shift[1];
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i <= 10; ++i) {
+            for (int j = 0; j <= 10; ++j) {
+                SCOPED_TRACE(::testing::Message() << "axis " << axis << " at " << i << ", " << j);
+                const float x = x0 + i * 0.5f, y = y0 + j * 0.5f;
+                EXPECT_EQ(crossings(copy, x, y, axis), crossings(*rebuilt, x, y, axis));
+            }
+        }
+    }
+    // The source is left as it was.
+    EXPECT_EQ(crossings(*original, 1000.3f + 2.5f, 1001.3f + 2.5f).size(), 2u);
+}
+
 }  // namespace
 }  // namespace inertial

@@ -30,11 +30,12 @@ constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
 // the triangle test (a few units in the last place of a float).
 constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
 
-struct Bounds {
-    float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                   std::numeric_limits<float>::max()};
-    float hi[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                   -std::numeric_limits<float>::max()};
+// Axis-aligned box; the fourth lane pads the rows to 16 bytes, so that
+// growing one box by another compiles to two vector instructions.
+struct alignas(16) Bounds {
+    static constexpr float kMax = std::numeric_limits<float>::max();
+    float lo[4] = {kMax, kMax, kMax, kMax};
+    float hi[4] = {-kMax, -kMax, -kMax, -kMax};
 
     void grow(const float p[3])
     {
@@ -45,7 +46,7 @@ struct Bounds {
     }
     void grow(const Bounds& b)
     {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             lo[i] = std::min(lo[i], b.lo[i]);
             hi[i] = std::max(hi[i], b.hi[i]);
         }
@@ -75,12 +76,11 @@ int tieBreakSign(float px, float py, float qx, float qy)
 
 int signOf(double v) { return (v > 0.0) - (v < 0.0); }
 
-// Bin of a triangle's centroid along axis within the centroid box.
-int binOf(const std::vector<float>& centroids, std::uint32_t tri, int axis, const Bounds& box)
+// Bin of a centroid coordinate c on an axis whose centroid box starts at lo,
+// with scale = kBins / extent of that box.
+int binOf(float c, float lo, float scale)
 {
-    const float scale = kBins / (box.hi[axis] - box.lo[axis]);
-    const int b = static_cast<int>((centroids[3 * tri + axis] - box.lo[axis]) * scale);
-    return std::clamp(b, 0, kBins - 1);
+    return std::clamp(static_cast<int>((c - lo) * scale), 0, kBins - 1);
 }
 
 // The rare case of hitProjected: an edge function is zero in float, so the
@@ -342,6 +342,12 @@ struct AxialRay {
 
 }  // namespace
 
+struct CollisionModel3D::PrimRef {
+    Bounds box;
+    float centre[3];
+    std::uint32_t index;
+};
+
 void CollisionModel3D::addTriangle(float x1, float y1, float z1, float x2, float y2, float z2,
                                    float x3, float y3, float z3)
 {
@@ -361,26 +367,52 @@ void CollisionModel3D::finalize()
     if (triangles_.empty()) return;
 
     const auto n = static_cast<std::uint32_t>(triangles_.size());
-    std::vector<float> centroids(3 * static_cast<std::size_t>(n));
-    std::vector<std::uint32_t> order(n);
+    std::vector<PrimRef> prims(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const float* v = triangles_[i].v;
-        for (int k = 0; k < 3; ++k) centroids[3 * i + k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
-        order[i] = i;
+        PrimRef& p = prims[i];
+        p.box.grow(v);
+        p.box.grow(v + 3);
+        p.box.grow(v + 6);
+        for (int k = 0; k < 3; ++k) p.centre[k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
+        p.index = i;
     }
     nodes_.reserve(2 * static_cast<std::size_t>(n));
     nodes_.push_back(Node{});
-    build(0, 0, n, 0, centroids, order);
+    build(0, 0, n, 0, prims);
 
     std::vector<Triangle> sorted;
     sorted.reserve(n);
-    for (std::uint32_t i : order) sorted.push_back(triangles_[i]);
+    for (const PrimRef& p : prims) sorted.push_back(triangles_[p.index]);
     triangles_.swap(sorted);
 
     wide_.reserve(nodes_.size() / 2 + 1);
     collapse(0);
     nodes_.clear();
     nodes_.shrink_to_fit();
+}
+
+void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float shift[3])
+{
+    triangles_ = source.triangles_;
+    packs_ = source.packs_;
+    wide_ = source.wide_;
+    nodes_.clear();
+    finalized_ = source.finalized_;
+    hasHit_ = false;
+    for (Triangle& t : triangles_)
+        for (int k = 0; k < 9; ++k) t.v[k] -= shift[k % 3];
+    for (Pack& p : packs_)
+        for (int k = 0; k < 9; ++k)
+            for (float& x : p.v[k]) x -= shift[k % 3];  // NaN lanes stay NaN
+    for (WideNode& w : wide_) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int i = 0; i < 4; ++i) {  // empty slots stay empty: infinity less a number
+                w.lo[axis][i] -= shift[axis];
+                w.hi[axis][i] -= shift[axis];
+            }
+        }
+    }
 }
 
 // Copies triangles [first, first + count) into packs; returns the first pack.
@@ -457,19 +489,16 @@ std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex)
     return index;
 }
 
-// Builds node nodeIndex over order[begin, end) by a binned surface-area split
-// on the triangle centroids.
-void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
-                             std::uint32_t end, int depth, std::vector<float>& centroids,
-                             std::vector<std::uint32_t>& order)
+// Builds node nodeIndex over prims[begin, end) by a binned surface-area split
+// on the triangle centroids. The primitives are partitioned in place, so each
+// level reads them in order.
+void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end,
+                             int depth, std::vector<PrimRef>& prims)
 {
     Bounds box, centreBox;
     for (std::uint32_t i = begin; i < end; ++i) {
-        const float* v = triangles_[order[i]].v;
-        box.grow(v);
-        box.grow(v + 3);
-        box.grow(v + 6);
-        centreBox.grow(&centroids[3 * order[i]]);
+        box.grow(prims[i].box);
+        centreBox.grow(prims[i].centre);
     }
     Node& node = nodes_[nodeIndex];
     std::copy(box.lo, box.lo + 3, node.lo);
@@ -485,38 +514,47 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
         if (centreBox.hi[k] - centreBox.lo[k] > centreBox.hi[axis] - centreBox.lo[axis]) axis = k;
 
     // Binned surface-area heuristic on each axis: the cost of a split is
-    // the area of each side times its triangles.
+    // the area of each side times its triangles. One pass bins all three axes.
+    float scale[3];
+    bool usable[3];
+    for (int k = 0; k < 3; ++k) {
+        usable[k] = depth < kMaxSahDepth && centreBox.hi[k] > centreBox.lo[k];
+        scale[k] = usable[k] ? kBins / (centreBox.hi[k] - centreBox.lo[k]) : 0.0f;
+    }
+    Bounds binBox[3][kBins];
+    std::uint32_t binCount[3][kBins] = {};
+    if (usable[0] || usable[1] || usable[2]) {
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const PrimRef& p = prims[i];
+            for (int k = 0; k < 3; ++k) {
+                if (!usable[k]) continue;
+                const int b = binOf(p.centre[k], centreBox.lo[k], scale[k]);
+                ++binCount[k][b];
+                binBox[k][b].grow(p.box);
+            }
+        }
+    }
     std::uint32_t mid = begin;  // begin: no plane chosen yet
     float bestCost = std::numeric_limits<float>::max();
     int bestAxis = -1, bestSplit = -1;
-    for (int k = 0; k < 3 && depth < kMaxSahDepth; ++k) {
-        if (!(centreBox.hi[k] > centreBox.lo[k])) continue;
-        Bounds binBox[kBins];
-        std::uint32_t binCount[kBins] = {};
-        for (std::uint32_t i = begin; i < end; ++i) {
-            const int b = binOf(centroids, order[i], k, centreBox);
-            ++binCount[b];
-            const float* v = triangles_[order[i]].v;
-            binBox[b].grow(v);
-            binBox[b].grow(v + 3);
-            binBox[b].grow(v + 6);
-        }
+    for (int k = 0; k < 3; ++k) {
+        if (!usable[k]) continue;
         // Sweep from the right, then from the left, to cost every plane.
         float rightArea[kBins];
         std::uint32_t rightCount[kBins];
         Bounds acc;
         std::uint32_t accCount = 0;
         for (int b = kBins - 1; b > 0; --b) {
-            acc.grow(binBox[b]);
-            accCount += binCount[b];
+            acc.grow(binBox[k][b]);
+            accCount += binCount[k][b];
             rightArea[b] = acc.halfArea();
             rightCount[b] = accCount;
         }
         Bounds left;
         std::uint32_t leftCount = 0;
         for (int b = 1; b < kBins; ++b) {
-            left.grow(binBox[b - 1]);
-            leftCount += binCount[b - 1];
+            left.grow(binBox[k][b - 1]);
+            leftCount += binCount[k][b - 1];
             if (leftCount == 0 || rightCount[b] == 0) continue;
             const float cost = left.halfArea() * leftCount + rightArea[b] * rightCount[b];
             if (cost < bestCost) {
@@ -532,18 +570,19 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
     if (bestSplit >= 0) {
         const float leafCost = box.halfArea() * count;
         if (count <= kMaxLeafAnyway && bestCost + box.halfArea() >= leafCost) return;
-        auto it = std::partition(order.begin() + begin, order.begin() + end, [&](std::uint32_t tri) {
-            return binOf(centroids, tri, bestAxis, centreBox) < bestSplit;
+        const float lo = centreBox.lo[bestAxis], s = scale[bestAxis];
+        auto it = std::partition(prims.begin() + begin, prims.begin() + end, [&](const PrimRef& p) {
+            return binOf(p.centre[bestAxis], lo, s) < bestSplit;
         });
-        mid = static_cast<std::uint32_t>(it - order.begin());
+        mid = static_cast<std::uint32_t>(it - prims.begin());
     }
     if (mid == begin || mid == end) {
         // No useful plane (all centroids in one bin, or past the SAH depth):
         // split at the median centroid along the widest axis.
         mid = begin + count / 2;
-        std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
-                         [&](std::uint32_t p, std::uint32_t q) {
-                             return centroids[3 * p + axis] < centroids[3 * q + axis];
+        std::nth_element(prims.begin() + begin, prims.begin() + mid, prims.begin() + end,
+                         [&](const PrimRef& p, const PrimRef& q) {
+                             return p.centre[axis] < q.centre[axis];
                          });
     }
 
@@ -552,8 +591,8 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin,
     nodes_.push_back(Node{});
     nodes_[nodeIndex].first = leftIndex;
     nodes_[nodeIndex].count = 0;
-    build(leftIndex, begin, mid, depth + 1, centroids, order);
-    build(leftIndex + 1, mid, end, depth + 1, centroids, order);
+    build(leftIndex, begin, mid, depth + 1, prims);
+    build(leftIndex + 1, mid, end, depth + 1, prims);
 }
 
 // Depth-first search over the wide nodes. The children a ray meets are

@@ -45,6 +45,13 @@ public:
     // (and leaves point alone) when the last query missed or none was made.
     bool collisionPoint(float point[3]) const;
 
+    // Makes this model a finalised copy of the finalised source with every
+    // coordinate x replaced by x - shift (rounded as a float): the same
+    // triangles as adding the moved corners one by one, without building the
+    // hierarchy again. The boxes still hold their triangles, since rounding
+    // is monotonic.
+    void assignMoved(const CollisionModel3D& source, const float shift[3]);
+
     std::size_t triangleCount() const { return triangles_.size(); }
     bool finalized() const { return finalized_; }
 
@@ -79,10 +86,14 @@ private:
         std::uint32_t count[4];
     };
 
+    // A triangle while the hierarchy is built: its box, its centroid, and its
+    // place in triangles_.
+    struct PrimRef;
+
     std::uint32_t collapse(std::uint32_t nodeIndex);
     std::uint32_t pack(std::uint32_t first, std::uint32_t count);
     void build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
-               std::vector<float>& centroids, std::vector<std::uint32_t>& order);
+               std::vector<PrimRef>& prims);
     template <class Ray>
     bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <istream>
-#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -126,7 +125,10 @@ bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& e
 
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
 {
-    const std::string text{std::istreambuf_iterator<char>(zdroj), std::istreambuf_iterator<char>()};
+    std::string text;
+    char chunk[1 << 16];
+    while (zdroj.read(chunk, sizeof chunk) || zdroj.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(zdroj.gcount()));
     Tokenizer tokens(text);
     std::string_view s;  // current token
     std::string error;

@@ -258,9 +258,8 @@ bool computeMassProperties(ToolState& state, std::ostream& out)
         radius = std::max(radius, std::sqrt(squares));
     }
     widenBox(state);
-    for (std::size_t i = 0; i + 9 <= corners.size(); i += 9)
-        state.centredModel->addTriangle(&corners[i]);
-    state.centredModel->finalize();
+    // The same triangles moved: the hierarchy of rawModel serves, moved along.
+    state.centredModel->assignMoved(*state.rawModel, centre.data());
 
     // 9.-11. Inertia tensor about the centre of mass: mean of the passes.
     out << "Vypocet momentu setrvacnosti: \n\n";
