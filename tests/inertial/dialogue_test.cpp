@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 
 #include "tests/inertial/tempdir.h"
@@ -33,18 +34,21 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
 
-    DialogueOutcome run(const std::vector<std::string>& args, const std::string& input)
+    DialogueOutcome run(const std::vector<std::string>& args, const std::string& input,
+                        const DialogueOptions& options = {})
     {
         std::istringstream in(input);
-        std::ostringstream out;
-        const DialogueOutcome outcome = runDialogue(state_, args, in, out);
+        std::ostringstream out, err;
+        const DialogueOutcome outcome = runDialogue(state_, args, in, out, err, options);
         output_ = out.str();
+        errors_ = err.str();
         return outcome;
     }
 
     TempDir dir_;
     ToolState state_;
     std::string output_;
+    std::string errors_;
     char previous_[4096] = {};
 };
 
@@ -86,8 +90,12 @@ TEST_F(Dialogue, UnacceptableAnswersAreAskedAgain)
     } cases[] = {
         {"precision above 3", {"box.wrl", "0.5", "5"}, "3\n",
          std::string(kPrecisionPrompt) + "\n", "krok: 0.5\npresnost: 3\n"},
-        {"precision 0 is taken", {"box.wrl", "0.5", "0"}, "", "Soubor box.wrl",
-         "presnost: 0\n"},
+        {"precision 0 is asked again", {"box.wrl", "0.5", "0"}, "1\n",
+         std::string(kPrecisionPrompt) + "\n", "presnost: 1\n"},
+        {"negative precision is asked again, at the prompt too", {"box.wrl", "abc", "-5"},
+         "-1\n2\n0.5\n",
+         std::string(kPrecisionPrompt) + "\n" + kPrecisionPrompt + "\n" + kStepExplanation + "\n",
+         "krok: 0.5\npresnost: 2\n"},
         {"precision not a number", {"box.wrl", "0.5"}, "two words\n2.5\n2\n",
          std::string(kPrecisionPrompt) + "\n" + kPrecisionPrompt + "\n" + kPrecisionPrompt +
              "\n",
@@ -170,6 +178,116 @@ TEST_F(Dialogue, NothingIsSavedWithoutSamples)
     EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
 }
 
+// The box of the fixture with one change.
+std::string boxText(const std::function<void(testing::Mesh&)>& change)
+{
+    testing::Mesh box = testing::boxMesh({4, -1, -1}, {6, 1, 1});
+    change(box);
+    return testing::vrmlText(box);
+}
+
+TEST_F(Dialogue, MeshesThatAreNotClosedAreSavedWithTheirCountsOnStderr)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string counts;  // the block's lines after its first
+    } cases[] = {
+        {"open box: the face x = 6 is missing",
+         boxText([](testing::Mesh& m) { m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30); }),
+         "  4 edges used by one triangle only\n"},
+        {"one triangle wound inward",
+         boxText([](testing::Mesh& m) { std::swap(m.triangles[1], m.triangles[2]); }),
+         "  1 triangles wound against their neighbours\n"},
+        {"a triangle twice", boxText([](testing::Mesh& m) {
+             m.triangles.insert(m.triangles.end(), {0, 2, 3});
+         }),
+         "  3 edges used by more than two triangles\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = ToolState();
+        dir_.write("odd.wrl", c.text);
+        // Two column directions, along y and z: each column still meets two faces.
+        const DialogueOutcome outcome = run({"odd.wrl", "0.1", "2"}, "");
+        EXPECT_TRUE(outcome.notClosed);
+        EXPECT_TRUE(outcome.saved);
+        EXPECT_EQ(errors_,
+                  "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n" +
+                      c.counts +
+                      "  The exact values are not given: they hold only for a closed, "
+                      "consistently wound mesh.\n");
+        EXPECT_EQ(output_.find("Exact values"), std::string::npos);
+        EXPECT_EQ(output_.substr(output_.size() - 14), "Soubor ulozen\n");
+    }
+}
+
+TEST_F(Dialogue, ColumnsWithAnOddNumberOfCrossingsAreCounted)
+{
+    // Open at x = 6: every column along x meets the surface once.
+    dir_.write("odd.wrl", boxText([](testing::Mesh& m) {
+                   m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30);
+               }));
+    const DialogueOutcome outcome = run({"odd.wrl", "0.1", "3"}, "");
+    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_FALSE(outcome.saved);  // the pass along x found nothing inside
+    EXPECT_NE(errors_.find("  400 of 529 sampled columns crossed the surface an odd number of "
+                           "times (their last crossing was dropped)\n"),
+              std::string::npos)
+        << errors_;
+}
+
+TEST_F(Dialogue, AClosedMeshPrintsItsExactValuesAndNoWarning)
+{
+    const DialogueOutcome outcome = run({"box.wrl", "0.1", "1"}, "");
+    EXPECT_FALSE(outcome.notClosed);
+    EXPECT_EQ(errors_, "");
+    const std::size_t sampled = output_.find("Vysledny moment setrvacnosti:\n");
+    const std::size_t exact = output_.find(
+        "Exact values of the closed mesh (divergence theorem):\n"
+        "volume: 8\n"
+        "centre of mass x:5 y:0 z:0\n"
+        "inertia tensor per unit mass about the centre of mass:\n"
+        "  0.666667         0         0\n"
+        "         0  0.666667         0\n"
+        "         0         0  0.666667\n"
+        "sampled - exact: centre ");
+    ASSERT_NE(exact, std::string::npos) << output_;
+    EXPECT_LT(sampled, exact);
+    EXPECT_NE(output_.find(" % of its largest entry\n\nSoubor ulozen\n"), std::string::npos);
+}
+
+TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
+{
+    // The node's last four value rows: box and radius.
+    auto boxAndRadius = [](const std::string& file) {
+        return file.substr(file.find(",\n", file.find("WorldInfo")) + 2);
+    };
+    run({"box.wrl", "0.1", "1"}, "");
+    const std::string sampled = testing::readFile(dir_.file("box_NEW.wrl"));
+    state_ = ToolState();
+    run({"box.wrl", "0.1", "1"}, "", DialogueOptions{true});
+    const std::string exact = testing::readFile(dir_.file("box_NEW.wrl"));
+    EXPECT_NE(exact.find("  [\n    0.666667 0 0\n    0 0.666667 0\n    0 0 0.666667,\n"),
+              std::string::npos)
+        << exact;
+    EXPECT_EQ(boxAndRadius(exact), boxAndRadius(sampled));
+    EXPECT_NE(exact, sampled);
+}
+
+TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
+{
+    const std::string box = testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1}));
+    const std::string other = testing::vrmlText(testing::boxMesh({0, 0, 0}, {1, 1, 1}));
+    dir_.write("two.wrl", box + other.substr(other.find("Shape")));
+    const DialogueOutcome outcome = run({"two.wrl", "0.1", "1"}, "");
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_FALSE(outcome.notClosed);
+    EXPECT_EQ(errors_, "inertial: warning: two.wrl holds 1 more point list after the one read; "
+                       "only the first shape was measured\n");
+    EXPECT_NE(output_.find("  Section Point: 8 points\n"), std::string::npos);
+}
+
 TEST(Arguments, OptionsAndPositionals)
 {
     const char* plain[] = {"inertial", "box.wrl", "-20", "3"};
@@ -190,6 +308,18 @@ TEST(Arguments, OptionsAndPositionals)
     EXPECT_EQ(parseArguments(2, unknown).error, "unknown option --fast");
     const char* many[] = {"inertial", "a", "1", "1", "extra"};
     EXPECT_EQ(parseArguments(5, many).error, "too many arguments");
+
+    const char* exact[] = {"inertial", "--exact", "box.wrl"};
+    EXPECT_TRUE(parseArguments(3, exact).exact);
+
+    // Without a window a wrong precision is an error; with one, it is asked for.
+    for (const char* precision : {"-5", "0", "4", "abc"}) {
+        const char* batchWrong[] = {"inertial", "--no-preview", "box.wrl", "0.5", precision};
+        EXPECT_EQ(parseArguments(5, batchWrong).error,
+                  std::string("precision must be 1, 2 or 3, not ") + precision);
+        const char* asking[] = {"inertial", "box.wrl", "0.5", precision};
+        EXPECT_EQ(parseArguments(4, asking).error, "");
+    }
 }
 
 }  // namespace

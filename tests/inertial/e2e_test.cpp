@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/inertial/tempdir.h"
@@ -89,6 +90,15 @@ const char* const kBoxTranscript =
     "-9.86301e-15  0.699167         0\n"
     "         0         0     0.665\n"
     "\n"
+    "Exact values of the closed mesh (divergence theorem):\n"
+    "volume: 8\n"
+    "centre of mass x:5 y:0 z:0\n"
+    "inertia tensor per unit mass about the centre of mass:\n"
+    "  0.666667         0         0\n"
+    "         0  0.666667         0\n"
+    "         0         0  0.666667\n"
+    "sampled - exact: centre 2.48 % of the longest extent, tensor 4.87 % of its largest entry\n"
+    "\n"
     "Soubor ulozen\n";
 
 TEST_F(Tool, BatchRunOfTheBoxFromThePrompts)
@@ -119,7 +129,8 @@ TEST_F(Tool, HelpAndCommandLineErrors)
 {
     const ToolRun help = runTool(dir_, "--help", "");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: inertial [--no-preview] [FILE [STEP [PRECISION]]]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: inertial [--no-preview] [--exact] [FILE [STEP [PRECISION]]]\n", 0),
+              0u);
 
     const ToolRun unknown = runTool(dir_, "--fast box.wrl", "");
     EXPECT_EQ(unknown.status, 2);
@@ -164,6 +175,73 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
     }
     EXPECT_EQ(dir_.entries(),
               (std::set<std::string>{"box.wrl", "broken.wrl", "old.wrl", "open.wrl"}));
+}
+
+// The node of a written file: its text from "WorldInfo" on.
+std::string nodeOf(const std::string& file)
+{
+    const std::size_t at = file.find("WorldInfo");
+    return at == std::string::npos ? "" : file.substr(at);
+}
+
+std::size_t count(const std::string& text, const std::string& word)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(Tool, ASecondRunOnTheOutputReplacesTheNode)
+{
+    ASSERT_EQ(runTool(dir_, "--no-preview box.wrl 0.1 1", "").status, 0);
+    const std::string first = readFile(dir_.file("box_NEW.wrl"));
+    // Refined with a finer step, on the file the first run wrote.
+    const ToolRun second = runTool(dir_, "--no-preview box_NEW.wrl 0.05 3", "");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    const std::string refined = readFile(dir_.file("box_NEW_NEW.wrl"));
+    EXPECT_EQ(count(refined, "IT&BB"), 1u);
+    EXPECT_EQ(count(refined, "WorldInfo"), 1u);
+    EXPECT_NE(nodeOf(refined), nodeOf(first));
+    // The node holds what a run on the original with the same settings gives.
+    ASSERT_EQ(runTool(dir_, "--no-preview box.wrl 0.05 3", "").status, 0);
+    const std::string direct = readFile(dir_.file("box_NEW.wrl"));
+    EXPECT_EQ(refined.substr(0, refined.find("point [")), direct.substr(0, direct.find("point [")));
+    EXPECT_EQ(refined.substr(refined.find(" ]\n")), direct.substr(direct.find(" ]\n")));
+}
+
+TEST_F(Tool, PrecisionOutOfRangeOnTheCommandLine)
+{
+    // Asked for again, as at the prompt.
+    const ToolRun asked = runTool(dir_, "box.wrl 0.1 -5", "2\n", "env -u DISPLAY");
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.out.rfind("Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: \n", 0), 0u);
+    EXPECT_NE(asked.out.find("presnost: 2\n"), std::string::npos);
+    // Without a window, an error before anything is read or written.
+    std::filesystem::remove(dir_.file("box_NEW.wrl"));
+    const ToolRun batch = runTool(dir_, "--no-preview box.wrl abc -5", "");
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(batch.out, "");
+    EXPECT_EQ(batch.err.rfind("inertial: precision must be 1, 2 or 3, not -5\n", 0), 0u);
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl"}));
+}
+
+TEST_F(Tool, AnOpenMeshIsSavedAndEndsWithStatusThree)
+{
+    inertial::testing::Mesh open = inertial::testing::boxMesh({4, -1, -1}, {6, 1, 1});
+    open.triangles.resize(open.triangles.size() - 6);  // the face x = 4
+    dir_.write("open.wrl", inertial::testing::vrmlText(open));
+    const ToolRun run = runTool(dir_, "--no-preview open.wrl 0.1 2", "");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n"
+              "  4 edges used by one triangle only\n"
+              "  The exact values are not given: they hold only for a closed, consistently wound "
+              "mesh.\n");
+    EXPECT_NE(run.out.find("Soubor ulozen\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("open_NEW.wrl")));
+    // With the preview skipped for want of a display, the status is the same.
+    EXPECT_EQ(runTool(dir_, "open.wrl 0.1 2", "", "env -u DISPLAY").status, 3);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <ostream>
 
+#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
+#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/meshwriter.h"
 #include "tools/inertial/sampling.h"
 #include "tools/inertial/tokenizer.h"
@@ -54,7 +57,31 @@ DialogueOutcome endOfInput(std::ostream& out)
 
 bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f; }
 
+// One short block on err when the mesh does not bound a solid: the counts that
+// are not zero. Returns whether it was printed.
+bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, std::ostream& err)
+{
+    if (defects.closed() && state.oddColumns == 0) return false;
+    err << "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n";
+    if (defects.openEdges > 0)
+        err << "  " << defects.openEdges << " edges used by one triangle only\n";
+    if (defects.overusedEdges > 0)
+        err << "  " << defects.overusedEdges << " edges used by more than two triangles\n";
+    if (defects.flippedFaces > 0)
+        err << "  " << defects.flippedFaces << " triangles wound against their neighbours\n";
+    if (state.oddColumns > 0)
+        err << "  " << state.oddColumns << " of " << state.columnsCast
+            << " sampled columns crossed the surface an odd number of times"
+               " (their last crossing was dropped)\n";
+    if (!defects.closed())
+        err << "  The exact values are not given: they hold only for a closed, consistently"
+               " wound mesh.\n";
+    return true;
+}
+
 }  // namespace
+
+bool precisionAcceptable(int precision) { return precision >= 1 && precision <= 3; }
 
 Arguments parseArguments(int argc, const char* const* argv)
 {
@@ -65,6 +92,8 @@ Arguments parseArguments(int argc, const char* const* argv)
             args.help = true;
         } else if (word == "--no-preview") {
             args.noPreview = true;
+        } else if (word == "--exact") {
+            args.exact = true;
         } else if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
             args.error = "unknown option " + word;
         } else {
@@ -72,12 +101,17 @@ Arguments parseArguments(int argc, const char* const* argv)
         }
     }
     if (args.error.empty() && args.positional.size() > 3) args.error = "too many arguments";
+    // A batch run asks nothing it can avoid: a wrong precision is an error.
+    int precision = 0;
+    if (args.error.empty() && args.noPreview && args.positional.size() == 3 &&
+        !(parseInt(args.positional[2], precision) && precisionAcceptable(precision)))
+        args.error = "precision must be 1, 2 or 3, not " + args.positional[2];
     return args;
 }
 
 std::string usage()
 {
-    return "Usage: inertial [--no-preview] [FILE [STEP [PRECISION]]]\n"
+    return "Usage: inertial [--no-preview] [--exact] [FILE [STEP [PRECISION]]]\n"
            "\n"
            "Computes the centre of mass and the inertia tensor per unit mass of the closed\n"
            "mesh in FILE (a VRML IndexedFaceSet) by sampling its volume on a grid, and\n"
@@ -90,17 +124,25 @@ std::string usage()
            "\n"
            "Whatever is missing is asked for on the console.\n"
            "\n"
-           "  --no-preview  stop after saving, without a window (exit status 0)\n"
-           "  --help        this text\n";
+           "  --no-preview  stop after saving, without a window; a wrong precision on the\n"
+           "                command line is then an error (exit status 2)\n"
+           "  --exact       the node carries the exact inertia tensor of the closed mesh\n"
+           "                instead of the sampled one\n"
+           "  --help        this text\n"
+           "\n"
+           "Exit status: 0 done, 1 nothing saved, 2 command line not understood,\n"
+           "3 saved, but the mesh is not a closed surface (the counts are on stderr),\n"
+           "255 ended at a prompt with k.\n";
 }
 
 DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& positional,
-                            std::istream& in, std::ostream& out)
+                            std::istream& in, std::ostream& out, std::ostream& err,
+                            const DialogueOptions& options)
 {
-    // 1. Precision: up to 3 is accepted.
+    // 1. Precision: 1, 2 or 3, from the command line or asked for.
     if (positional.size() >= 3 && !parseInt(positional[2], state.precision))
         state.precision = 9999;
-    while (state.precision > 3) {
+    while (!precisionAcceptable(state.precision)) {
         out << "Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: " << std::flush;
         const Answer answer = readAnswer(in, state.precision, parseInt);
         if (answer == Answer::EndOfInput) return endOfInput(out);
@@ -150,13 +192,34 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
         break;
     }
 
+    // The mesh as read: only the first shape is measured, and only a closed
+    // surface has exact values.
+    if (state.morePointLists > 0) {
+        out << std::flush;
+        err << "inertial: warning: " << file << " holds " << state.morePointLists
+            << " more point list" << (state.morePointLists == 1 ? "" : "s")
+            << " after the one read; only the first shape was measured\n";
+    }
+    const MeshDefects defects = findDefects(state.triangleVertices);
+    std::optional<ExactMassProperties> exact;
+    if (defects.closed()) exact = exactMassProperties(state.triangleVertices);
+
     // 5.-6. Compute and save; a failed computation saves nothing.
     const bool computed = computeMassProperties(state, out);
+    if (computed && exact) {
+        reportExact(*exact, state.centreOfMass, state.inertiaTensor, out);
+        if (options.exact)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    state.inertiaTensor[i][j] = static_cast<float>(exact->inertia[i][j]);
+    }
+    out << std::flush;
+    const bool notClosed = warnIfNotClosed(defects, state, err);
     const bool saved = computed && writeAnnotatedMesh(state, file, out);
     out << (saved ? "Soubor ulozen\n" : "Soubor se nepodarilo ulozit\n") << std::flush;
 
     // 7. The preview follows even when nothing was saved.
-    return {true, 0, saved};
+    return {true, 0, saved, notClosed};
 }
 
 }  // namespace inertial

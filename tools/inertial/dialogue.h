@@ -14,6 +14,7 @@ namespace inertial {
 struct Arguments {
     bool help = false;
     bool noPreview = false;
+    bool exact = false;  // the node carries the exact tensor instead of the sampled one
     std::vector<std::string> positional;  // input file, step, precision (each optional)
     std::string error;                    // set when the command line is not understood
 };
@@ -23,21 +24,35 @@ Arguments parseArguments(int argc, const char* const* argv);
 std::string usage();
 
 // How the dialogue ended: either the preview is to be shown (and the program
-// then ends with status 0), or the program ends at once with exitStatus.
+// then ends with status 0, or kExitNotClosed), or the program ends at once
+// with exitStatus.
 struct DialogueOutcome {
     bool openPreview = false;
     int exitStatus = 0;
-    bool saved = false;  // the annotated copy was written
+    bool saved = false;       // the annotated copy was written
+    bool notClosed = false;   // the mesh is not a closed surface (warned on stderr)
 };
 
 // Exit status when standard input ends at a prompt, or the mesh file cannot be
 // read (a list that does not parse, a face naming a missing vertex).
 constexpr int kExitFailure = 1;
+// Exit status of a command line that is not understood.
+constexpr int kExitUsage = 2;
+// Exit status of a run that saved its file although the mesh is not closed.
+constexpr int kExitNotClosed = 3;
+
+// Precision values that the prompt and the command line take.
+bool precisionAcceptable(int precision);
+
+struct DialogueOptions {
+    bool exact = false;  // see Arguments::exact
+};
 
 // Runs the dialogue on in/out with the positional arguments: settings, input
-// file, reading, computation and saving.
+// file, reading, computation and saving. Warnings about the mesh go to err.
 DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& positional,
-                            std::istream& in, std::ostream& out);
+                            std::istream& in, std::ostream& out, std::ostream& err,
+                            const DialogueOptions& options = {});
 
 }  // namespace inertial
 

@@ -18,22 +18,26 @@ int main(int argc, char** argv)
     const inertial::Arguments args = inertial::parseArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "inertial: " << args.error << "\n\n" << inertial::usage();
-        return 2;
+        return inertial::kExitUsage;
     }
     if (args.help) {
         std::cout << inertial::usage();
         return 0;
     }
 
+    inertial::DialogueOptions options;
+    options.exact = args.exact;
     const inertial::DialogueOutcome outcome =
-        inertial::runDialogue(g_state, args.positional, std::cin, std::cout);
+        inertial::runDialogue(g_state, args.positional, std::cin, std::cout, std::cerr, options);
+    // A run that saved its file ends with 0, or with 3 when the mesh is not closed.
+    const int done = outcome.notClosed ? inertial::kExitNotClosed : 0;
     // A batch run is judged by its file: one that saved nothing fails, whatever the reason.
-    if (args.noPreview) return outcome.saved ? 0 : (outcome.exitStatus != 0 ? outcome.exitStatus : 1);
+    if (args.noPreview) return outcome.saved ? done : (outcome.exitStatus != 0 ? outcome.exitStatus : 1);
     if (!outcome.openPreview) return outcome.exitStatus;
     if (!inertial::displayAvailable()) {
         std::cerr << "inertial: no display available, preview skipped\n";
-        return 0;
+        return done;
     }
     inertial::runPreview(g_state, argv[0]);
-    return 0;
+    return done;
 }

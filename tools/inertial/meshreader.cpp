@@ -94,6 +94,21 @@ bool openList(Tokenizer& tokens, std::string& error)
     return true;
 }
 
+// Counts the point lists of further Coordinate nodes from the current token on.
+std::size_t countPointLists(Tokenizer& tokens)
+{
+    std::size_t count = 0;
+    std::string_view token;
+    while (tokens.next(token)) {
+        while (token == "Coordinate") {
+            if (!tokens.next(token)) return count;
+            if (token == "{" && !tokens.next(token)) return count;
+            if (token == "point") ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
@@ -180,6 +195,7 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
         return ReadResult::Malformed;
     }
     out << corners.size() / 3 << " triangles\n";
+    state.morePointLists = countPointLists(tokens);
 
     state.boxMin = boxMin;
     state.boxMax = boxMax;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/inertial/meshreader.h"
@@ -70,7 +74,117 @@ bool replaceFile(const std::string& path, const std::string& text)
     return ok;
 }
 
+// A small VRML lexer, enough to find whole nodes: words, braces and brackets,
+// strings in double quotes (with backslash escapes) and "#" comments.
+class VrmlScanner {
+public:
+    explicit VrmlScanner(std::string_view text, std::size_t from = 0) : text_(text), pos_(from) {}
+
+    // Next lexical item: a word, a string (with its quotes), or one of { } [ ].
+    // Returns false at the end of the text; begin is where the item starts.
+    bool next(std::string_view& item, std::size_t& begin)
+    {
+        while (pos_ < text_.size()) {
+            const char ch = text_[pos_];
+            if (ch == '#') {
+                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+            } else if (ch == ',' || std::isspace(static_cast<unsigned char>(ch))) {
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+        if (pos_ >= text_.size()) return false;
+        begin = pos_;
+        const char ch = text_[pos_];
+        if (ch == '"') {
+            for (++pos_; pos_ < text_.size() && text_[pos_] != '"'; ++pos_)
+                if (text_[pos_] == '\\') ++pos_;
+            pos_ = std::min(pos_ + 1, text_.size());
+        } else if (isDelimiter(ch)) {
+            ++pos_;
+        } else {
+            while (pos_ < text_.size() && !isDelimiter(text_[pos_]) && text_[pos_] != '"' &&
+                   text_[pos_] != '#' && text_[pos_] != ',' &&
+                   !std::isspace(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
+        }
+        item = text_.substr(begin, pos_ - begin);
+        return true;
+    }
+
+    std::size_t position() const { return pos_; }
+
+private:
+    static bool isDelimiter(char ch) { return ch == '{' || ch == '}' || ch == '[' || ch == ']'; }
+
+    std::string_view text_;
+    std::size_t pos_;
+};
+
+// Reads the body of a node whose "{" has just been read, up to its "}".
+// Returns false when the text ends first; titled tells whether the node's own
+// title field is the string "IT&BB".
+bool skipNodeBody(VrmlScanner& scanner, bool& titled)
+{
+    titled = false;
+    int depth = 1;
+    std::string_view item, previous;
+    std::size_t at;
+    while (depth > 0) {
+        if (!scanner.next(item, at)) return false;
+        if (item == "{" || item == "[") ++depth;
+        else if (item == "}" || item == "]") --depth;
+        else if (depth == 1 && previous == "title" && item == "\"IT&BB\"") titled = true;
+        previous = item;
+    }
+    return true;
+}
+
+// Widens [begin, end) to whole lines when nothing but blanks shares them.
+std::pair<std::size_t, std::size_t> wholeLines(std::string_view text, std::size_t begin,
+                                               std::size_t end)
+{
+    std::size_t b = begin, e = end;
+    while (b > 0 && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    while (e < text.size() && (text[e] == ' ' || text[e] == '\t' || text[e] == '\r')) ++e;
+    if ((b == 0 || text[b - 1] == '\n') && (e == text.size() || text[e] == '\n'))
+        return {b, std::min(e + 1, text.size())};
+    return {begin, end};
+}
+
 }  // namespace
+
+std::string withoutAnnotations(std::string_view text)
+{
+    std::string kept;
+    std::size_t copied = 0;
+    VrmlScanner scanner(text);
+    std::string_view item, before1, before2;  // the two items before the current one
+    std::size_t at = 0, at1 = 0, at2 = 0;
+    while (scanner.next(item, at)) {
+        if (item == "WorldInfo") {
+            // The node starts at its DEF, if it has a name.
+            const std::size_t start = before2 == "DEF" ? at2 : at;
+            std::size_t brace;
+            bool titled = false;
+            if (scanner.next(item, brace) && item == "{" && skipNodeBody(scanner, titled) &&
+                titled && start >= copied) {
+                const auto [b, e] = wholeLines(text, start, scanner.position());
+                kept.append(text.substr(copied, b - copied));
+                copied = e;
+            }
+            before1 = before2 = {};
+            continue;
+        }
+        before2 = before1;
+        at2 = at1;
+        before1 = item;
+        at1 = at;
+    }
+    kept.append(text.substr(copied));
+    return kept;
+}
 
 std::string newFileName(const std::string& fileName)
 {
@@ -135,9 +249,15 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         return false;
     }
 
+    // The file's text around the point list loses any earlier annotation: the
+    // programs read the first one they find, so only the new one may remain.
+    const std::string before =
+        withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
+    const std::string after = withoutAnnotations(std::string_view(input).substr(listEnd));
+
     // Point list: three points to a line, five blanks of indent.
     std::ostringstream text;
-    text.write(input.data(), static_cast<std::streamsize>(state.pointListStart));
+    text << before;
     text << "\n     ";
     const std::size_t count = moved.size() / 3;
     for (std::size_t p = 0; p < count; ++p) {
@@ -146,12 +266,13 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         else if ((p + 1) % 3 == 0) text << ",\n     ";
         else text << ", ";
     }
-    text.write(input.data() + listEnd, static_cast<std::streamsize>(input.size() - listEnd));
+    text << after;
+    std::string result = text.str();
     // A file whose last line has no line end (a comment, say) would swallow the node's first line.
-    if (!input.empty() && input.back() != '\n') text << '\n';
-    text << annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, radius);
+    if (result.back() != '\n') result += '\n';
+    result += annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, radius);
 
-    if (!replaceFile(newFileName(fileName), text.str())) {
+    if (!replaceFile(newFileName(fileName), result)) {
         out << "Nepodarilo se otevrit soubor pro zapis\n";
         return false;
     }

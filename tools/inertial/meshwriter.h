@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "tools/inertial/toolstate.h"
 
@@ -20,6 +21,11 @@ std::string newFileName(const std::string& fileName);
 // The "IT&BB" node as text, twelve lines, each ended by a line break.
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
                            float boundingRadius);
+
+// The VRML text without its WorldInfo nodes titled "IT&BB" (a DEF name before
+// one goes with it); a node alone on its lines takes those lines along. Every
+// other byte is kept.
+std::string withoutAnnotations(std::string_view text);
 
 // Writes newFileName(fileName) from the input file and the results in state
 // (which must hold mass properties). The file appears whole or not at all: it

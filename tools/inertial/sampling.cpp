@@ -54,9 +54,10 @@ long long wholePart(float value)
 // of a step past the hit. Entry k and exit k of a column bound a span of
 // nodes inside the body, both ends counted: visit(u, v, entry, exit) receives
 // the grid indices of each span. A column with an odd number of crossings
-// drops its unmatched last one.
+// drops its unmatched last one; such columns are counted in the state, as a
+// sign that the surface is not closed.
 template <class Visit>
-void walkColumns(const ToolState& state, CollisionModel3D& model, int a, int b, int c,
+void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
                  std::ostream& out, Visit visit)
 {
     const float step = state.step;
@@ -97,19 +98,13 @@ void walkColumns(const ToolState& state, CollisionModel3D& model, int a, int b, 
                 s = std::max(point[c] + step / 1000,
                               std::nextafter(point[c], std::numeric_limits<float>::infinity()));
             }
+            ++state.columnsCast;
+            if (entries.size() != exits.size()) ++state.oddColumns;
             const std::size_t spans = std::min(entries.size(), exits.size());
             for (std::size_t k = 0; k < spans; ++k) visit(u, v, entries[k], exits[k]);
         }
     }
     out << '\n';
-}
-
-void printTensor(const Matrix3& m, std::ostream& out)
-{
-    for (const Vec3& row : m) {
-        for (float entry : row) out << std::setw(10) << entry;
-        out << '\n';
-    }
 }
 
 void reportNoSamples(std::ostream& out)
@@ -130,6 +125,14 @@ std::vector<Pass> passesFor(int precision)
 }
 
 }  // namespace
+
+void printTensor(const Matrix3& m, std::ostream& out)
+{
+    for (const Vec3& row : m) {
+        for (float entry : row) out << std::setw(10) << entry;
+        out << '\n';
+    }
+}
 
 float roundTo(double value, int decimals)
 {

@@ -13,6 +13,9 @@
 
 namespace inertial {
 
+// Prints the rows of a tensor, each entry right-aligned in ten characters.
+void printTensor(const Matrix3& m, std::ostream& out);
+
 // Rounds value to the given number of decimals, halves away from zero.
 float roundTo(double value, int decimals);
 

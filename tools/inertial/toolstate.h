@@ -54,6 +54,15 @@ struct ToolState {
 
     // Number of grid nodes found inside the body by the last sampling pass.
     long long lastPassSamples = 0;
+    // Columns cast by all sampling passes so far, and those among them that
+    // crossed the surface an odd number of times (a closed surface is crossed
+    // an even number of times by every column).
+    long long columnsCast = 0;
+    long long oddColumns = 0;
+
+    // Point lists in the file after the one read (the reader measures the
+    // first shape only).
+    std::size_t morePointLists = 0;
 };
 
 }  // namespace inertial

@@ -1,0 +1,122 @@
+#include "tools/inertial/exactmass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <ostream>
+
+#include "tools/inertial/sampling.h"
+
+namespace inertial {
+
+namespace {
+
+// Relative size below which an entry of the tensor is rounding noise of the
+// double sums (exact zeros of a symmetric body come out near 1e-16).
+constexpr double kNoise = 1e-12;
+
+double largestEntry(const std::array<std::array<double, 3>, 3>& m)
+{
+    double largest = 0;
+    for (const auto& row : m)
+        for (double x : row) largest = std::max(largest, std::fabs(x));
+    return largest;
+}
+
+}  // namespace
+
+ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices)
+{
+    ExactMassProperties r;
+    const std::size_t count = triangleVertices.size() / 3;
+    if (count == 0) return r;
+
+    // The tetrahedra are spanned from the middle of the bounding box: sums of
+    // small numbers, whatever the mesh's distance from its origin.
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) lo[i] = hi[i] = triangleVertices[i];
+    for (std::size_t p = 0; p < count; ++p) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], double(triangleVertices[3 * p + i]));
+            hi[i] = std::max(hi[i], double(triangleVertices[3 * p + i]));
+        }
+    }
+    double ref[3];
+    for (int i = 0; i < 3; ++i) {
+        ref[i] = (lo[i] + hi[i]) / 2;
+        r.longestExtent = std::max(r.longestExtent, hi[i] - lo[i]);
+    }
+
+    // Tetrahedron (ref, a, b, c) of signed volume v = det(a, b, c) / 6:
+    // integral of x_i is v (a_i + b_i + c_i) / 4, integral of x_i x_j is
+    // v / 20 (a_i a_j + b_i b_j + c_i c_j + s_i s_j) with s = a + b + c.
+    double volume = 0, first[3] = {}, second[3][3] = {};
+    for (std::size_t t = 0; t + 9 <= triangleVertices.size(); t += 9) {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i) p[k][i] = triangleVertices[t + 3 * k + i] - ref[i];
+        const double v = (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                          p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                          p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
+        const double s[3] = {p[0][0] + p[1][0] + p[2][0], p[0][1] + p[1][1] + p[2][1],
+                             p[0][2] + p[1][2] + p[2][2]};
+        volume += v;
+        for (int i = 0; i < 3; ++i) {
+            first[i] += v * s[i] / 4.0;
+            for (int j = i; j < 3; ++j) {
+                const double sum = p[0][i] * p[0][j] + p[1][i] * p[1][j] + p[2][i] * p[2][j] +
+                                   s[i] * s[j];
+                second[i][j] += v / 20.0 * sum;
+            }
+        }
+    }
+    if (volume == 0) return r;
+
+    // Central second moments (covariance) from those about ref, then the tensor.
+    double c[3], cov[3][3];
+    for (int i = 0; i < 3; ++i) c[i] = first[i] / volume;
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) cov[i][j] = cov[j][i] = second[i][j] / volume - c[i] * c[j];
+    const double trace = cov[0][0] + cov[1][1] + cov[2][2];
+    for (int i = 0; i < 3; ++i) {
+        r.centre[i] = ref[i] + c[i];
+        for (int j = 0; j < 3; ++j) r.inertia[i][j] = i == j ? trace - cov[i][i] : -cov[i][j];
+    }
+    r.volume = std::fabs(volume);
+    const double largest = largestEntry(r.inertia);
+    for (auto& row : r.inertia)
+        for (double& x : row)
+            if (std::fabs(x) <= kNoise * largest) x = 0;
+    return r;
+}
+
+void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
+                 const Matrix3& sampledTensor, std::ostream& out)
+{
+    Matrix3 tensor;
+    double centreDifference = 0, tensorDifference = 0;
+    for (int i = 0; i < 3; ++i) {
+        centreDifference =
+            std::max(centreDifference, std::fabs(sampledCentre[i] - exact.centre[i]));
+        for (int j = 0; j < 3; ++j) {
+            tensor[i][j] = static_cast<float>(exact.inertia[i][j]);
+            tensorDifference =
+                std::max(tensorDifference, std::fabs(sampledTensor[i][j] - exact.inertia[i][j]));
+        }
+    }
+    const double largest = largestEntry(exact.inertia);
+    out << "Exact values of the closed mesh (divergence theorem):\n"
+        << "volume: " << exact.volume << '\n'
+        << "centre of mass x:" << exact.centre[0] << " y:" << exact.centre[1]
+        << " z:" << exact.centre[2] << '\n'
+        << "inertia tensor per unit mass about the centre of mass:\n";
+    printTensor(tensor, out);
+    const std::streamsize precision = out.precision(3);
+    out << "sampled - exact: centre "
+        << (exact.longestExtent > 0 ? 100 * centreDifference / exact.longestExtent : 0.0)
+        << " % of the longest extent, tensor "
+        << (largest > 0 ? 100 * tensorDifference / largest : 0.0) << " % of its largest entry\n\n";
+    out.precision(precision);
+}
+
+}  // namespace inertial
