@@ -17,6 +17,7 @@
 
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/collisionmodel.h"
+#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
 #include "tools/inertial/sampling.h"
 
@@ -101,7 +102,7 @@ BENCHMARK(BM_WholeToolSphere10k)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // largest entry.
 void reportErrors(benchmark::State& state, const Mesh& mesh)
 {
-    const inertial::testing::MassProperties exact = inertial::testing::exactMassProperties(mesh);
+    const inertial::ExactMassProperties exact = inertial::exactMassProperties(mesh.corners());
     const std::string text = inertial::testing::vrmlText(mesh);
     double centreError = 0, inertiaError = 0;
     for (auto _ : state) {
@@ -121,7 +122,7 @@ void reportErrors(benchmark::State& state, const Mesh& mesh)
         double largest = 0;
         centreError = inertiaError = 0;
         for (int i = 0; i < 3; ++i) {
-            centreError = std::max(centreError, std::fabs(tool.centreOfMass[i] - exact.centroid[i]));
+            centreError = std::max(centreError, std::fabs(tool.centreOfMass[i] - exact.centre[i]));
             for (int j = 0; j < 3; ++j) {
                 inertiaError = std::max(inertiaError,
                                         std::fabs(tool.inertiaTensor[i][j] - exact.inertia[i][j]));

@@ -60,6 +60,38 @@ TEST(MeshWriter, AnnotationNodeLayout)
               "}\n");
 }
 
+TEST(MeshWriter, EarlierAnnotationsAreTakenOutAndNothingElse)
+{
+    const std::string node = annotationNode({}, {}, {}, 1.0f);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"the tool's own node, with its lines", "Shape {}\n" + node + "# end\n",
+         "Shape {}\n# end\n"},
+        {"two of them", node + "Shape {}\n" + node, "Shape {}\n"},
+        {"named, on one line with others", "Group {} DEF MP WorldInfo { title \"IT&BB\" } Shape {}",
+         "Group {}  Shape {}"},
+        {"inside a Transform",
+         "Transform { children [ WorldInfo { info [ \"1\" ] title \"IT&BB\" } Shape {} ] }",
+         "Transform { children [  Shape {} ] }"},
+        {"braces and quotes inside its strings",
+         "WorldInfo { info [ \"}{ \\\" ]\" ] title \"IT&BB\" }\nShape {}\n", "Shape {}\n"},
+        {"another title", "WorldInfo { title \"About\" info [ \"IT&BB\" ] }\n",
+         "WorldInfo { title \"About\" info [ \"IT&BB\" ] }\n"},
+        {"a title of other case", "WorldInfo { title \"it&bb\" }", "WorldInfo { title \"it&bb\" }"},
+        {"in a comment", "# WorldInfo { title \"IT&BB\" }\nShape {}\n",
+         "# WorldInfo { title \"IT&BB\" }\nShape {}\n"},
+        {"never closed", "Shape {}\nWorldInfo { title \"IT&BB\" info [",
+         "Shape {}\nWorldInfo { title \"IT&BB\" info ["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withoutAnnotations(c.text), c.expected);
+    }
+}
+
 const char* const kFixture =
     "#VRML V2.0 utf8\r\n"
     "# made by hand\n"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/inertial/testmeshes.h"
+#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
 
 namespace inertial {
@@ -142,10 +143,10 @@ std::pair<double, double> errors(const Mesh& mesh, int divisions)
     for (int i = 0; i < 3; ++i) extent = std::max(extent, double(state.boxMax[i]) - state.boxMin[i]);
     std::ostringstream out;
     EXPECT_TRUE(computeMassProperties(state, out));
-    const testing::MassProperties exact = testing::exactMassProperties(mesh);
+    const ExactMassProperties exact = exactMassProperties(mesh.corners());
     double centre = 0, inertia = 0, largest = 0;
     for (int i = 0; i < 3; ++i) {
-        centre = std::max(centre, std::fabs(state.centreOfMass[i] - exact.centroid[i]));
+        centre = std::max(centre, std::fabs(state.centreOfMass[i] - exact.centre[i]));
         for (int j = 0; j < 3; ++j) {
             inertia = std::max(inertia, std::fabs(state.inertiaTensor[i][j] - exact.inertia[i][j]));
             largest = std::max(largest, std::fabs(exact.inertia[i][j]));
@@ -158,8 +159,8 @@ TEST(Sampling, BoxApproachesTheClosedForm)
 {
     // Box 2 x 1.5 x 3: centre (2, 2.75, 4.5), Ixx = (1.5^2 + 3^2) / 12, ...
     const Mesh box = testing::boxMesh({1, 2, 3}, {3, 3.5f, 6});
-    const testing::MassProperties exact = testing::exactMassProperties(box);
-    EXPECT_NEAR(exact.centroid[1], 2.75, 1e-9);
+    const ExactMassProperties exact = exactMassProperties(box.corners());
+    EXPECT_NEAR(exact.centre[1], 2.75, 1e-9);
     EXPECT_NEAR(exact.inertia[0][0], (1.5 * 1.5 + 9) / 12, 1e-9);
     const auto coarse = errors(box, 32);
     const auto fine = errors(box, 128);
@@ -174,7 +175,7 @@ TEST(Sampling, BoxApproachesTheClosedForm)
 TEST(Sampling, SphereApproachesTheExactIntegrals)
 {
     const Mesh sphere = testing::sphereMesh(2.0f, {0.3f, -0.2f, 0.1f}, 96, 48);
-    const testing::MassProperties exact = testing::exactMassProperties(sphere);
+    const ExactMassProperties exact = exactMassProperties(sphere.corners());
     // The tessellation is close to the sphere: I = 2/5 r^2 on the diagonal.
     EXPECT_NEAR(exact.inertia[0][0], 0.4 * 4, 0.02);
     const auto coarse = errors(sphere, 32);

@@ -1,5 +1,5 @@
-// Closed test meshes with their exact mass properties, shared by the tests and
-// the benchmarks of the mass-property tool.
+// Closed test meshes, shared by the tests and the benchmarks of the
+// mass-property tool.
 #ifndef VOIDRUN_TESTS_INERTIAL_TESTMESHES_H
 #define VOIDRUN_TESTS_INERTIAL_TESTMESHES_H
 
@@ -77,51 +77,6 @@ inline Mesh sphereMesh(float radius, std::array<float, 3> centre, int slices, in
         m.triangles.insert(m.triangles.end(), {south, ring(stacks - 1, s + 1), ring(stacks - 1, s)});
     }
     return m;
-}
-
-// Exact mass properties of the solid bounded by a closed mesh (uniform density,
-// unit mass): volume, centroid, inertia tensor per unit mass about the centroid.
-struct MassProperties {
-    double volume = 0;
-    std::array<double, 3> centroid{};
-    std::array<std::array<double, 3>, 3> inertia{};
-};
-
-inline MassProperties exactMassProperties(const Mesh& m)
-{
-    // Sum over the tetrahedra (origin, a, b, c) of signed volume, first and
-    // second moments: for a tetrahedron with one corner at the origin,
-    // integral of x_i x_j = V / 20 * (sum_k a_ki a_kj + (sum_k a_ki)(sum_k a_kj)).
-    double volume = 0, first[3] = {}, second[3][3] = {};
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-        double p[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) p[k][i] = m.points[3 * m.triangles[t + k] + i];
-        const double v = (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
-                          p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
-                          p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
-        volume += v;
-        for (int i = 0; i < 3; ++i) {
-            const double si = p[0][i] + p[1][i] + p[2][i];
-            first[i] += v * si / 4.0;
-            for (int j = 0; j < 3; ++j) {
-                const double sj = p[0][j] + p[1][j] + p[2][j];
-                double sum = si * sj;
-                for (int k = 0; k < 3; ++k) sum += p[k][i] * p[k][j];
-                second[i][j] += v / 20.0 * sum;
-            }
-        }
-    }
-    MassProperties r;
-    r.volume = volume;
-    for (int i = 0; i < 3; ++i) r.centroid[i] = first[i] / volume;
-    double cov[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) cov[i][j] = second[i][j] / volume - r.centroid[i] * r.centroid[j];
-    const double trace = cov[0][0] + cov[1][1] + cov[2][2];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.inertia[i][j] = i == j ? trace - cov[i][i] : -cov[i][j];
-    return r;
 }
 
 // The mesh as a VRML 2.0 file in the form the data pipeline writes: points and

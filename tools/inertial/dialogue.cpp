@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "tools/inertial/exactmass.h"
+#include "tools/inertial/meshimport.h"
 #include "tools/inertial/meshreader.h"
 #include "tools/inertial/meshtopology.h"
 #include "tools/inertial/meshwriter.h"
@@ -186,7 +187,8 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             continue;
         }
         out << "Soubor " << file << " otevren.\n";
-        const ReadResult read = readMesh(state, zdroj, out);
+        const ReadResult read = importerReads(file, zdroj) ? importMesh(state, file, out)
+                                                           : readMesh(state, zdroj, out);
         if (read == ReadResult::MissingSection) return {false, 0};
         if (read == ReadResult::Malformed) return {false, kExitFailure};
         break;

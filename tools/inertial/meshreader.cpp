@@ -111,6 +111,13 @@ std::size_t countPointLists(Tokenizer& tokens)
 
 }  // namespace
 
+void buildRawModel(ToolState& state)
+{
+    for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
+        state.rawModel->addTriangle(&state.triangleVertices[i]);
+    state.rawModel->finalize();
+}
+
 bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
 {
     std::string_view token;
@@ -207,9 +214,7 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
         for (int axis = 0; axis < 3; ++axis)
             state.triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
     }
-    for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
-        state.rawModel->addTriangle(&state.triangleVertices[i]);
-    state.rawModel->finalize();
+    buildRawModel(state);
 
     out << "Soubor nacten.\n\n";
     return ReadResult::Ok;

@@ -26,6 +26,9 @@ enum class ReadResult {
 // on failure a message is printed and the state is left as it was.
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);
 
+// Adds the triangles of triangleVertices to rawModel and finalises it.
+void buildRawModel(ToolState& state);
+
 // Reads the numbers of a point list whose "[" has just been taken from tokens,
 // up to and including the closing "]": three floats per point into coords. On
 // failure returns false with a short description in error.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -218,9 +219,108 @@ std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, con
     return node.str();
 }
 
+namespace {
+
+// Whether the results and the moved points can be written as numbers.
+bool writable(const ToolState& state, const std::vector<float>& moved, std::ostream& out)
+{
+    if (!state.hasMassProperties || !allFinite(moved.data(), moved.size()) ||
+        !allFinite(&state.inertiaTensor[0][0], 9) || !allFinite(state.boxMin.data(), 3) ||
+        !allFinite(state.boxMax.data(), 3) || !std::isfinite(state.boundingRadius)) {
+        out << "Vysledky vypoctu nejsou platna cisla, soubor se neuklada.\n";
+        return false;
+    }
+    return true;
+}
+
+// Points less the centre of mass.
+std::vector<float> movedPoints(const std::vector<float>& points, const Vec3& centre)
+{
+    std::vector<float> moved(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) moved[i] = points[i] - centre[i % 3];
+    return moved;
+}
+
+// The numbers of a point list after its "[": three points to a line, five
+// blanks of indent, closed by "]". number writes one coordinate.
+template <class Number>
+void writePointList(std::ostream& text, const std::vector<float>& moved, Number number)
+{
+    text << "\n     ";
+    const std::size_t count = moved.size() / 3;
+    for (std::size_t p = 0; p < count; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            number(text, moved[3 * p + k]);
+            text << ' ';
+        }
+        if (p + 1 == count) text << ']';
+        else if ((p + 1) % 3 == 0) text << ",\n     ";
+        else text << ", ";
+    }
+}
+
+// Shortest text that reads back as the same float.
+void exactNumber(std::ostream& text, float value)
+{
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    text.write(digits, r.ptr - digits);
+}
+
+bool save(const std::string& path, std::string text, const ToolState& state, std::ostream& out)
+{
+    // A file whose last line has no line end (a comment, say) would swallow the node's first line.
+    if (text.empty() || text.back() != '\n') text += '\n';
+    text += annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, state.boundingRadius);
+    if (!replaceFile(path, text)) {
+        out << "Nepodarilo se otevrit soubor pro zapis\n";
+        return false;
+    }
+    return true;
+}
+
+// An imported mesh has no VRML text to copy: a new VRML 2.0 file holds one
+// shape with the moved points and the triangles.
+bool writeImportedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
+{
+    const std::vector<float> moved = movedPoints(state.meshPoints, state.centreOfMass);
+    if (!writable(state, moved, out)) return false;
+    std::ostringstream text;
+    text << "#VRML V2.0 utf8\n"
+            "# Moved to its centre of mass by inertial; the node at the end carries its mass\n"
+            "# properties.\n"
+            "Shape {\n"
+            "  appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n"
+            "  geometry IndexedFaceSet {\n"
+            "    coord Coordinate {\n"
+            "      point [";
+    writePointList(text, moved, exactNumber);
+    text << "\n    }\n"
+            "    coordIndex [\n";
+    const std::vector<std::uint32_t>& corners = state.meshTriangles;
+    for (std::size_t t = 0; t + 3 <= corners.size(); t += 3)
+        text << "      " << corners[t] << ", " << corners[t + 1] << ", " << corners[t + 2]
+             << ", -1,\n";
+    text << "    ]\n"
+            "  }\n"
+            "}\n";
+    return save(importedFileName(fileName), text.str(), state, out);
+}
+
+}  // namespace
+
+std::string importedFileName(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t end = dot == std::string::npos || dot <= nameStart ? fileName.size() : dot;
+    return fileName.substr(0, end) + "_NEW.wrl";
+}
+
 bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
 {
-    const Vec3& centre = state.centreOfMass;
+    if (state.imported) return writeImportedMesh(state, fileName, out);
 
     // The input once more, as read moments ago: its text before the point
     // list is kept, the list is read again with the reader's own rules.
@@ -238,45 +338,16 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         out << "Vstupni soubor se od nacteni zmenil nebo ho nelze precist.\n";
         return false;
     }
-
-    std::vector<float> moved(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) moved[i] = points[i] - centre[i % 3];
-    const float radius = state.boundingRadius;
-    if (!state.hasMassProperties || !allFinite(moved.data(), moved.size()) ||
-        !allFinite(&state.inertiaTensor[0][0], 9) || !allFinite(state.boxMin.data(), 3) ||
-        !allFinite(state.boxMax.data(), 3) || !std::isfinite(radius)) {
-        out << "Vysledky vypoctu nejsou platna cisla, soubor se neuklada.\n";
-        return false;
-    }
+    const std::vector<float> moved = movedPoints(points, state.centreOfMass);
+    if (!writable(state, moved, out)) return false;
 
     // The file's text around the point list loses any earlier annotation: the
     // programs read the first one they find, so only the new one may remain.
-    const std::string before =
-        withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
-    const std::string after = withoutAnnotations(std::string_view(input).substr(listEnd));
-
-    // Point list: three points to a line, five blanks of indent.
     std::ostringstream text;
-    text << before;
-    text << "\n     ";
-    const std::size_t count = moved.size() / 3;
-    for (std::size_t p = 0; p < count; ++p) {
-        text << moved[3 * p] << ' ' << moved[3 * p + 1] << ' ' << moved[3 * p + 2] << ' ';
-        if (p + 1 == count) text << ']';
-        else if ((p + 1) % 3 == 0) text << ",\n     ";
-        else text << ", ";
-    }
-    text << after;
-    std::string result = text.str();
-    // A file whose last line has no line end (a comment, say) would swallow the node's first line.
-    if (result.back() != '\n') result += '\n';
-    result += annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, radius);
-
-    if (!replaceFile(newFileName(fileName), result)) {
-        out << "Nepodarilo se otevrit soubor pro zapis\n";
-        return false;
-    }
-    return true;
+    text << withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
+    writePointList(text, moved, [](std::ostream& o, float x) { o << x; });
+    text << withoutAnnotations(std::string_view(input).substr(listEnd));
+    return save(newFileName(fileName), text.str(), state, out);
 }
 
 }  // namespace inertial

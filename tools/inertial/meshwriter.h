@@ -18,6 +18,10 @@ namespace inertial {
 // "meshes.old/box.wrl" gives "meshes.old/box_NEW.wrl", "box" gives "box_NEW".
 std::string newFileName(const std::string& fileName);
 
+// Name of the new VRML file written for an imported mesh: the file name less
+// its extension, then "_NEW.wrl" ("part.stl" gives "part_NEW.wrl").
+std::string importedFileName(const std::string& fileName);
+
 // The "IT&BB" node as text, twelve lines, each ended by a line break.
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
                            float boundingRadius);
@@ -28,7 +32,8 @@ std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, con
 std::string withoutAnnotations(std::string_view text);
 
 // Writes newFileName(fileName) from the input file and the results in state
-// (which must hold mass properties). The file appears whole or not at all: it
+// (which must hold mass properties); for an imported mesh, a new VRML file
+// named importedFileName(fileName) with the moved mesh. The file appears whole or not at all: it
 // is written under a temporary name beside it and renamed. Returns false, with
 // a message on out, when nothing could be written.
 bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct ToolState {
     // 9 floats per triangle (x, y, z of three corners), faces in file order.
     // In input coordinates after the read; moved by -centreOfMass by the sampling.
     std::vector<float> triangleVertices;
+
+    // Input read through the importer (not VRML): the mesh that the new file
+    // lists, points at one position welded into one, in input coordinates
+    // (3 floats per point, 3 point numbers per triangle, wound as read).
+    bool imported = false;
+    std::vector<float> meshPoints;
+    std::vector<std::uint32_t> meshTriangles;
 
     // The mesh as read, and the mesh moved to its centre of mass. Owned here.
     std::unique_ptr<CollisionModel3D> rawModel;

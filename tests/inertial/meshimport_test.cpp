@@ -1,0 +1,302 @@
+#include "tools/inertial/meshimport.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/inertial/tempdir.h"
+#include "tests/inertial/testmeshes.h"
+#include "tools/inertial/dialogue.h"
+#include "tools/inertial/exactmass.h"
+
+namespace inertial {
+namespace {
+
+using testing::Mesh;
+using testing::TempDir;
+using testing::readFile;
+
+// The same mesh in the formats people have.
+std::string stlText(const Mesh& m)
+{
+    std::ostringstream out;
+    out << "solid box\n";
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
+        out << " facet normal 0 0 0\n  outer loop\n";
+        for (int k = 0; k < 3; ++k) {
+            const float* p = &m.points[3 * m.triangles[t + k]];
+            out << "   vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+        }
+        out << "  endloop\n endfacet\n";
+    }
+    out << "endsolid box\n";
+    return out.str();
+}
+
+std::string stlBinary(const Mesh& m)
+{
+    std::string out(80, '\0');
+    auto put = [&](const void* data, std::size_t size) {
+        out.append(static_cast<const char*>(data), size);
+    };
+    const auto count = static_cast<std::uint32_t>(m.triangleCount());
+    put(&count, 4);
+    const float normal[3] = {0, 0, 0};
+    const std::uint16_t attributes = 0;
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
+        put(normal, 12);
+        for (int k = 0; k < 3; ++k) put(&m.points[3 * m.triangles[t + k]], 12);
+        put(&attributes, 2);
+    }
+    return out;
+}
+
+std::string objText(const Mesh& m)
+{
+    std::ostringstream out;
+    for (std::size_t i = 0; i < m.points.size(); i += 3)
+        out << "v " << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
+        out << "f " << m.triangles[t] + 1 << ' ' << m.triangles[t + 1] + 1 << ' '
+            << m.triangles[t + 2] + 1 << '\n';
+    return out.str();
+}
+
+// OFF and ASCII PLY share their layout: the points, then "3 a b c" per face.
+std::string pointsAndFaces(const Mesh& m)
+{
+    std::ostringstream out;
+    for (std::size_t i = 0; i < m.points.size(); i += 3)
+        out << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
+        out << "3 " << m.triangles[t] << ' ' << m.triangles[t + 1] << ' ' << m.triangles[t + 2]
+            << '\n';
+    return out.str();
+}
+
+std::string offText(const Mesh& m)
+{
+    return "OFF\n" + std::to_string(m.points.size() / 3) + " " +
+           std::to_string(m.triangleCount()) + " 0\n" + pointsAndFaces(m);
+}
+
+std::string plyText(const Mesh& m)
+{
+    return "ply\nformat ascii 1.0\nelement vertex " + std::to_string(m.points.size() / 3) +
+           "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+           std::to_string(m.triangleCount()) +
+           "\nproperty list uchar int vertex_indices\nend_header\n" + pointsAndFaces(m);
+}
+
+// Two unit cubes, the second placed by its node's matrix 10 units along x.
+const char* const kTwoCubes = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_geometries>
+    <geometry id="cube">
+      <mesh>
+        <source id="cube-pos">
+          <float_array id="cube-pos-array" count="24">0 0 0 1 0 0 0 1 0 1 1 0 0 0 1 1 0 1 0 1 1 1 1 1</float_array>
+          <technique_common>
+            <accessor source="#cube-pos-array" count="8" stride="3">
+              <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+            </accessor>
+          </technique_common>
+        </source>
+        <vertices id="cube-vtx"><input semantic="POSITION" source="#cube-pos"/></vertices>
+        <triangles count="12"><input semantic="VERTEX" source="#cube-vtx" offset="0"/>
+          <p>0 2 3 0 3 1 4 5 7 4 7 6 0 1 5 0 5 4 2 6 7 2 7 3 1 3 7 1 7 5 0 4 6 0 6 2</p></triangles>
+      </mesh>
+    </geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="scene">
+      <node id="a"><instance_geometry url="#cube"/></node>
+      <node id="b"><matrix>1 0 0 10 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url="#cube"/></node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+
+// The node of a written file: its text from "WorldInfo" on.
+std::string nodeOf(const std::string& file)
+{
+    const std::size_t at = file.find("WorldInfo");
+    return at == std::string::npos ? "" : file.substr(at);
+}
+
+// Runs the whole dialogue on a file of a scratch directory, as the program does.
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
+        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
+
+    DialogueOutcome run(const std::string& file, const std::string& text,
+                        const std::string& precision = "3")
+    {
+        dir_.write(file, text);
+        ToolState state;
+        std::istringstream in;
+        std::ostringstream out, err;
+        const DialogueOutcome outcome = runDialogue(state, {file, "0.1", precision}, in, out, err);
+        output_ = out.str();
+        errors_ = err.str();
+        return outcome;
+    }
+
+    TempDir dir_;
+    std::string output_;
+    std::string errors_;
+    char previous_[4096] = {};
+};
+
+TEST_F(Import, TheBoxInEveryFormatGivesTheNodeOfTheVrmlBox)
+{
+    const Mesh box = testing::boxMesh({4, -1, -1}, {6, 1, 1});
+    ASSERT_TRUE(run("box.wrl", testing::vrmlText(box)).saved);
+    const std::string expected = nodeOf(readFile(dir_.file("box_NEW.wrl")));
+    ASSERT_FALSE(expected.empty());
+    const struct {
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"ascii.stl", stlText(box)}, {"binary.stl", stlBinary(box)}, {"box.obj", objText(box)},
+        {"box.off", offText(box)},   {"box.ply", plyText(box)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const DialogueOutcome outcome = run(c.file, c.text);
+        EXPECT_TRUE(outcome.saved) << output_;
+        EXPECT_FALSE(outcome.notClosed) << errors_;
+        EXPECT_NE(output_.find("\nImported: 1 mesh, 8 points, 12 triangles\nSoubor nacten.\n\n"),
+                  std::string::npos)
+            << output_;
+        const std::string name = c.file;
+        EXPECT_EQ(nodeOf(readFile(dir_.file(name.substr(0, name.find('.')) + "_NEW.wrl"))),
+                  expected);
+    }
+}
+
+TEST_F(Import, TheNewFileReadsBackInCoinAndInTheTool)
+{
+    const Mesh box = testing::boxMesh({4, -1, -1}, {6, 1, 1});
+    ASSERT_TRUE(run("box.obj", objText(box), "1").saved);
+    const std::string text = readFile(dir_.file("box_NEW.wrl"));
+
+    SoInput in;
+    in.setBuffer(text.data(), text.size());
+    SoSeparator* root = SoDB::readAll(&in);
+    ASSERT_NE(root, nullptr);
+    root->ref();
+    SoSearchAction search;
+    search.setType(SoVRMLShape::getClassTypeId());
+    search.apply(root);
+    ASSERT_NE(search.getPath(), nullptr);
+    SoNode* geometry = static_cast<SoVRMLShape*>(search.getPath()->getTail())->geometry.getValue();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_TRUE(geometry->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()));
+    const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(geometry);
+    EXPECT_EQ(faces->coordIndex.getNum(), 48);
+    const auto* coord = static_cast<SoVRMLCoordinate*>(faces->coord.getValue());
+    ASSERT_NE(coord, nullptr);
+    EXPECT_EQ(coord->point.getNum(), 8);
+    search.setType(SoVRMLWorldInfo::getClassTypeId());
+    search.apply(root);
+    ASSERT_NE(search.getPath(), nullptr);
+    EXPECT_EQ(static_cast<SoVRMLWorldInfo*>(search.getPath()->getTail())->info.getNum(), 16);
+    root->unref();
+
+    // The tool takes it as VRML: closed, moved to its centre, one node.
+    std::ifstream copy(dir_.file("box_NEW.wrl"));
+    ASSERT_TRUE(run("again.wrl", std::string(std::istreambuf_iterator<char>(copy), {}), "1").saved);
+    EXPECT_EQ(errors_, "");
+    EXPECT_NE(output_.find("Section CoordIndex: 12 triangles\n"), std::string::npos);
+    const std::string again = readFile(dir_.file("again_NEW.wrl"));
+    EXPECT_EQ(again.find("WorldInfo"), again.rfind("WorldInfo"));
+}
+
+TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
+{
+    dir_.write("two.dae", kTwoCubes);
+    ToolState state;
+    std::ostringstream out;
+    ASSERT_EQ(importMesh(state, "two.dae", out), ReadResult::Ok) << out.str();
+    EXPECT_NE(out.str().find("Imported: 2 meshes, 16 points, 24 triangles\n"), std::string::npos);
+    EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
+    EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
+    EXPECT_TRUE(state.rawModel->finalized());
+    const ExactMassProperties exact = exactMassProperties(state.triangleVertices);
+    EXPECT_NEAR(exact.volume, 2, 1e-12);
+    EXPECT_NEAR(exact.centre[0], 5.5, 1e-12);
+    // Each cube: 1/6 about its own centre, and 5^2 more about the common one.
+    EXPECT_NEAR(exact.inertia[1][1], 1.0 / 6 + 25, 1e-9);
+}
+
+TEST_F(Import, FilesItCannotReadEndWithAMessage)
+{
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"words.stl", "nothing of a mesh here\n",
+         "Import failed: Failed to determine STL storage representation for words.stl. !!!\n"},
+        {"lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n", "Import failed: no triangles !!!\n"},
+        {"infinite.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
+         "Import failed: a coordinate is not a finite number !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const DialogueOutcome outcome = run(c.file, c.text);
+        EXPECT_FALSE(outcome.openPreview);
+        EXPECT_EQ(outcome.exitStatus, kExitFailure);
+        EXPECT_EQ(output_.substr(output_.size() - c.message.size()), c.message) << output_;
+    }
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"words.stl", "lines.obj", "infinite.obj"}));
+}
+
+TEST_F(Import, VrmlAndUnknownNamesKeepTheToolsReader)
+{
+    const struct {
+        const char* file;
+        const char* text;
+        bool importer;
+    } cases[] = {
+        {"part.stl", "solid x\nendsolid x\n", true},
+        {"PART.OBJ", "v 0 0 0\n", true},
+        {"dir.d/part.off", "OFF\n", true},
+        {"part.wrl", "solid x\n", false},
+        {"part.VRML", "", false},
+        {"part.obj", "#VRML V2.0 utf8\n", false},
+        {"part", "solid x\n", false},
+        {"part.mesh-text", "solid x\n", false},
+    };
+    std::filesystem::create_directory(dir_.file("dir.d"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write(c.file, c.text);
+        std::ifstream in(dir_.file(c.file));
+        EXPECT_EQ(importerReads(c.file, in), c.importer);
+        EXPECT_EQ(in.tellg(), 0);  // the own reader starts at the beginning
+    }
+}
+
+}  // namespace
+}  // namespace inertial

@@ -1,0 +1,163 @@
+#include "tools/inertial/meshtopology.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/inertial/testmeshes.h"
+#include "tools/inertial/exactmass.h"
+
+namespace inertial {
+namespace {
+
+using testing::Mesh;
+
+TEST(MeshTopology, WeldsPointsAtTheSamePositionInOrderOfAppearance)
+{
+    const float xyz[] = {1, 2, 3, 0, 0, 0, 1, 2, 3, -0.0f, 0, -0.0f, 1, 2, 3.0000002f};
+    std::size_t distinct = 0;
+    EXPECT_EQ(weldPoints(xyz, 5, distinct), (std::vector<std::uint32_t>{0, 1, 0, 1, 2}));
+    EXPECT_EQ(distinct, 3u);
+}
+
+// Every triangle with corners of its own, as STL files store them.
+Mesh unshared(const Mesh& m)
+{
+    Mesh out;
+    for (int v : m.triangles) {
+        out.points.insert(out.points.end(), &m.points[3 * v], &m.points[3 * v] + 3);
+        out.triangles.push_back(static_cast<int>(out.triangles.size()));
+    }
+    return out;
+}
+
+Mesh changed(Mesh m, const std::function<void(Mesh&)>& change)
+{
+    change(m);
+    return m;
+}
+
+TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
+{
+    const Mesh box = testing::boxMesh({0, 0, 0}, {1, 2, 3});
+    Mesh two = box;
+    for (std::size_t i = 0; i < box.points.size(); ++i) two.points.push_back(box.points[i] + 5);
+    for (int v : box.triangles) two.triangles.push_back(v + 8);
+    const struct {
+        const char* name;
+        Mesh mesh;
+        MeshDefects expected;
+    } cases[] = {
+        {"closed box", box, {0, 0, 0}},
+        {"closed box, corners not shared", unshared(box), {0, 0, 0}},
+        {"two separate boxes", two, {0, 0, 0}},
+        {"sphere with poles", testing::sphereMesh(1, {0, 0, 0}, 12, 7), {0, 0, 0}},
+        {"inside out: consistent all the same",
+         changed(box, [](Mesh& m) {
+             for (std::size_t t = 0; t < m.triangles.size(); t += 3)
+                 std::swap(m.triangles[t + 1], m.triangles[t + 2]);
+         }),
+         {0, 0, 0}},
+        {"one face missing", changed(box, [](Mesh& m) { m.triangles.resize(30); }), {4, 0, 0}},
+        {"one triangle missing", changed(box, [](Mesh& m) { m.triangles.resize(33); }), {3, 0, 0}},
+        {"one triangle flipped",
+         changed(box, [](Mesh& m) { std::swap(m.triangles[1], m.triangles[2]); }), {0, 0, 1}},
+        {"one triangle flipped in the second box",
+         changed(two, [](Mesh& m) { std::swap(m.triangles[40], m.triangles[41]); }), {0, 0, 1}},
+        {"a triangle twice",
+         changed(box, [](Mesh& m) { m.triangles.insert(m.triangles.end(), {0, 2, 3}); }),
+         {0, 3, 0}},
+        {"a triangle collapsed to an edge is no face",
+         changed(box, [](Mesh& m) { m.triangles.insert(m.triangles.end(), {0, 2, 0}); }),
+         {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshDefects d = findDefects(c.mesh.corners());
+        EXPECT_EQ(d.openEdges, c.expected.openEdges);
+        EXPECT_EQ(d.overusedEdges, c.expected.overusedEdges);
+        EXPECT_EQ(d.flippedFaces, c.expected.flippedFaces);
+        EXPECT_EQ(d.closed(), c.expected.closed());
+    }
+}
+
+TEST(MeshTopology, AOneSidedStripCountsAsWoundAgainstItself)
+{
+    // A Moebius strip of four quads closed by a half twist: no consistent
+    // winding exists (it is open as well).
+    Mesh strip;
+    const int n = 4;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * i / n;
+        strip.points.insert(strip.points.end(), {std::cos(a) * 2, std::sin(a) * 2, -0.5f,
+                                                 std::cos(a) * 2, std::sin(a) * 2, 0.5f});
+    }
+    for (int i = 0; i < n; ++i) {
+        const int a = 2 * i, b = 2 * i + 1;
+        const bool last = i + 1 == n;
+        const int c = last ? 1 : 2 * i + 2, d = last ? 0 : 2 * i + 3;  // the twist
+        strip.triangles.insert(strip.triangles.end(), {a, c, d, a, d, b});
+    }
+    const MeshDefects d = findDefects(strip.corners());
+    EXPECT_GE(d.flippedFaces, 1u);
+    EXPECT_GT(d.openEdges, 0u);
+}
+
+TEST(ExactMass, BoxAgainstTheClosedForm)
+{
+    // Box a x b x c: I_xx = (b^2 + c^2) / 12, wherever it stands and however wound.
+    for (const float offset : {0.0f, 10000.0f}) {
+        SCOPED_TRACE(offset);
+        const Mesh box = testing::boxMesh({1 + offset, 2, 3}, {3 + offset, 3.5f, 6});
+        Mesh inward = box;
+        for (std::size_t t = 0; t < inward.triangles.size(); t += 3)
+            std::swap(inward.triangles[t + 1], inward.triangles[t + 2]);
+        for (const Mesh& m : {box, inward}) {
+            const ExactMassProperties e = exactMassProperties(m.corners());
+            EXPECT_NEAR(e.volume, 2 * 1.5 * 3, 1e-9);
+            EXPECT_NEAR(e.centre[0], 2 + offset, 1e-9);
+            EXPECT_NEAR(e.centre[1], 2.75, 1e-9);
+            EXPECT_NEAR(e.centre[2], 4.5, 1e-9);
+            EXPECT_NEAR(e.inertia[0][0], (1.5 * 1.5 + 3 * 3) / 12.0, 1e-9);
+            EXPECT_NEAR(e.inertia[1][1], (2 * 2 + 3 * 3) / 12.0, 1e-9);
+            EXPECT_NEAR(e.inertia[2][2], (2 * 2 + 1.5 * 1.5) / 12.0, 1e-9);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    if (i != j) {
+                        EXPECT_EQ(e.inertia[i][j], 0.0);  // noise is cleared
+                    }
+            EXPECT_EQ(e.longestExtent, 3.0);
+        }
+    }
+}
+
+TEST(ExactMass, SphereAgainstTheClosedForm)
+{
+    // The inscribed polyhedron of a fine tessellation: within a few parts in
+    // ten thousand of the sphere's 4/3 pi r^3 and 2/5 r^2.
+    const double r = 2, pi = std::acos(-1.0);
+    const ExactMassProperties e =
+        exactMassProperties(testing::sphereMesh(2.0f, {0.3f, -0.2f, 0.1f}, 400, 200).corners());
+    EXPECT_NEAR(e.volume / (4.0 / 3 * pi * r * r * r), 1, 5e-4);
+    EXPECT_NEAR(e.centre[0], 0.3, 1e-6);
+    EXPECT_NEAR(e.centre[1], -0.2, 1e-6);
+    EXPECT_NEAR(e.centre[2], 0.1, 1e-6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(e.inertia[i][i] / (0.4 * r * r), 1, 5e-4);
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_NEAR(e.inertia[i][j], 0, 1e-6);
+            }
+    }
+}
+
+TEST(ExactMass, NoVolumeGivesZeros)
+{
+    const ExactMassProperties e = exactMassProperties({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    EXPECT_EQ(e.volume, 0);
+    EXPECT_EQ(e.inertia[0][0], 0);
+    EXPECT_EQ(exactMassProperties({}).volume, 0);
+}
+
+}  // namespace
+}  // namespace inertial

@@ -1,0 +1,31 @@
+// Meshes in the formats people commonly have (STL, OBJ, PLY, OFF and whatever
+// else Assimp reads), taken in through Assimp: every mesh of the file, moved by
+// the transforms of the nodes that hold it, merged into one triangle mesh.
+// VRML files keep the tool's own reader.
+#ifndef VOIDRUN_TOOLS_INERTIAL_MESHIMPORT_H
+#define VOIDRUN_TOOLS_INERTIAL_MESHIMPORT_H
+
+#include <iosfwd>
+#include <string>
+
+#include "tools/inertial/meshreader.h"
+#include "tools/inertial/toolstate.h"
+
+namespace inertial {
+
+// Whether the file goes to the importer rather than the tool's own reader: not
+// VRML (no "#VRML" header, no .wrl or .vrml name) and of an extension the
+// importer knows. zdroj is the file opened for reading; its read position is
+// left at the start.
+bool importerReads(const std::string& fileName, std::istream& zdroj);
+
+// Reads the file through the importer and prints a short report to out. On Ok
+// the state holds what readMesh leaves (box of the points, triangles, finalised
+// rawModel) and, as the mesh of the new file, meshPoints and meshTriangles
+// (points at the same position welded into one). On failure a message is
+// printed and the state is left as it was.
+ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out);
+
+}  // namespace inertial
+
+#endif
