@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace inertial {
 namespace {
 
@@ -66,6 +68,19 @@ TEST(PreviewState, DragsTurnAndZoomFromWhereTheLastDragEnded)
     EXPECT_EQ(view.rotY, 35);  // zooming leaves the turn alone
     previewMouse(view, MouseButton::Other, true, 0, 0);
     EXPECT_EQ(view.dragMode, 2);
+}
+
+TEST(PreviewState, StartDistanceKeepsTheWholeMeshInView)
+{
+    // The bounding sphere (1.02 times the radius) must fit in the 45-degree
+    // view with room to spare, at any size.
+    const double halfAngle = std::acos(-1.0) / 8;
+    for (const float radius : {0.01f, 1.0f, 17.0f, 300.0f, 40000.0f}) {
+        const double seen = std::asin(1.02 * radius / startDistance(radius));
+        EXPECT_LT(seen, halfAngle) << radius;
+        EXPECT_GT(seen, 0.8 * halfAngle) << radius;  // and not a dot
+    }
+    for (const float none : {-1.0f, 0.0f, std::nanf("")}) EXPECT_EQ(startDistance(none), 50.0f);
 }
 
 }  // namespace

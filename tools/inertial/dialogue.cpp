@@ -131,9 +131,23 @@ std::string usage()
            "                instead of the sampled one\n"
            "  --help        this text\n"
            "\n"
+           "FILE may also be STL, OBJ, PLY, OFF or another format that Assimp reads: all\n"
+           "its meshes are merged, and a new VRML file NAME_NEW.wrl is written.\n"
+           "After the sampled result come the exact values of a closed mesh and the\n"
+           "difference of the sampled ones.\n"
+           "\n"
            "Exit status: 0 done, 1 nothing saved, 2 command line not understood,\n"
            "3 saved, but the mesh is not a closed surface (the counts are on stderr),\n"
-           "255 ended at a prompt with k.\n";
+           "255 ended at a prompt with k.\n"
+           "\n"
+           "Preview window (the mesh moved to its centre of mass, in view at the start):\n"
+           "  left drag   turn             right drag  nearer (down) or farther (up)\n"
+           "  1, 2, 3     points, lines, filled faces\n"
+           "  a           axes through the markers    k  bounding sphere\n"
+           "  n           marker at the centre of mass (the origin of the new file)\n"
+           "  o           marker where the centre of mass lay in the input\n"
+           "  s           shift the drawing by the input's centre of mass\n"
+           "  f           full screen      w  back to 500 x 500      q, x, Esc  quit\n";
 }
 
 DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& positional,

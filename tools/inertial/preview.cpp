@@ -17,14 +17,15 @@ PreviewState g_view;
 
 void drawAxes(float x, float y, float z)
 {
+    const float half = g_view.distance;
     glColor3f(0.0f, 0.0f, 1.0f);
     glBegin(GL_LINES);
-    glVertex3f(x, y - 50.0f, z);
-    glVertex3f(x, y + 50.0f, z);
-    glVertex3f(x - 50.0f, y, z);
-    glVertex3f(x + 50.0f, y, z);
-    glVertex3f(x, y, z - 50.0f);
-    glVertex3f(x, y, z + 50.0f);
+    glVertex3f(x, y - half, z);
+    glVertex3f(x, y + half, z);
+    glVertex3f(x - half, y, z);
+    glVertex3f(x + half, y, z);
+    glVertex3f(x, y, z - half);
+    glVertex3f(x, y, z + half);
     glEnd();
 }
 
@@ -42,8 +43,8 @@ void display()
     const Vec3& centre = g_tool->centreOfMass;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -50.0f);
-    glTranslatef(0.0f, 0.0f, static_cast<float>(g_view.zoom));
+    glTranslatef(0.0f, 0.0f, -g_view.distance);
+    glTranslatef(0.0f, 0.0f, static_cast<float>(g_view.zoom) * g_view.distance / 50.0f);
     glRotatef(static_cast<float>(g_view.rotX), 1.0f, 0.0f, 0.0f);
     glRotatef(static_cast<float>(g_view.rotY), 0.0f, 1.0f, 0.0f);
 
@@ -81,7 +82,8 @@ void reshape(int width, int height)
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 2000.0);
+    gluPerspective(45.0, static_cast<double>(width) / height, g_view.distance / 50.0,
+                   40.0 * g_view.distance);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -143,6 +145,7 @@ void initGL()
 void runPreview(const ToolState& state, const char* programName)
 {
     g_tool = &state;
+    g_view.distance = startDistance(state.boundingRadius);
     int argc = 1;
     char* argv[] = {const_cast<char*>(programName), nullptr};
     glutInit(&argc, argv);

@@ -1,8 +1,18 @@
 #include "tools/inertial/previewstate.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace inertial {
+
+float startDistance(float boundingRadius)
+{
+    if (!(boundingRadius > 0.0f) || !std::isfinite(boundingRadius)) return 50.0f;
+    // The sphere of the bounding radius (as drawn by key k, 1.02 times it)
+    // seen under the half angle of 22.5 degrees, with a tenth to spare.
+    const double halfAngle = std::acos(-1.0) / 8;
+    return static_cast<float>(1.1 * 1.02 * boundingRadius / std::sin(halfAngle));
+}
 
 PreviewAction previewKey(PreviewState& view, unsigned char key)
 {

@@ -6,6 +6,11 @@
 namespace inertial {
 
 struct PreviewState {
+    // Distance from the eye to the centre of mass at the start (units). The
+    // whole view scales with it: a drag moves distance / 50 units a pixel
+    // along the viewing axis, the axes reach distance units each way, and the
+    // depth range is distance / 50 to 40 times distance.
+    float distance = 50.0f;
     // View: degrees about x and y, and a shift along the viewing axis (units).
     int rotX = 0;
     int rotY = 0;
@@ -38,6 +43,10 @@ enum class PreviewAction {
 };
 
 enum class MouseButton { Left, Right, Other };
+
+// Start distance at which the whole mesh, bounding radius radius, fills most
+// of the 45-degree view; 50 when there is no mesh.
+float startDistance(float boundingRadius);
 
 // Applies a key (capitals act as small letters) and says what the window must do.
 PreviewAction previewKey(PreviewState& view, unsigned char key);
