@@ -1,5 +1,8 @@
-// The mass-property tool's mesh reader, followed by one sampling pass when it reads a mesh.
+// The mass-property tool's mesh reader, followed, when it reads a mesh, by the closedness
+// check, the exact values and one sampling pass.
+#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
+#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/sampling.h"
 
 #include <cstddef>
@@ -13,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out;
     inertial::ToolState state;
     if (inertial::readMesh(state, in, out) != inertial::ReadResult::Ok) return 0;
+    if (inertial::findDefects(state.triangleVertices).closed())
+        inertial::exactMassProperties(state.triangleVertices);
     // A coarse grid keeps each run short: sixteen divisions of the longest extent.
     state.step = -16;
     state.precision = 1;

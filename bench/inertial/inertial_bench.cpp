@@ -4,7 +4,8 @@
 //   build/bench/inertial/inertial_bench
 //
 // Targets: at least 4 million queries per second at 10k triangles on one core;
-// the program at -256 divisions, precision 3, in at most 1 s.
+// the program at -128 divisions, precision 3, on 89 000 triangles in at most
+// 0.5 s (BM_WholeTool/0/128).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "tools/inertial/collisionmodel.h"
 #include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
+#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/sampling.h"
 
 namespace {
@@ -74,27 +76,104 @@ void BM_RayQueryColumns(benchmark::State& state)
 }
 BENCHMARK(BM_RayQueryColumns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The meshes of the program timings: a torus of 89 000 triangles, spheres of
+// 10 000 and 100 000.
+Mesh timedMesh(int which)
+{
+    switch (which) {
+    case 0:
+        return inertial::testing::torusMesh(3.0f, 1.0f, {0.1f, 0.2f, 0.3f}, 250, 178);
+    case 1:
+        return sphereOf(10000);
+    default:
+        return sphereOf(100000);
+    }
+}
+
 // The program itself, as the data pipeline runs it:
-//   inertial --no-preview FILE -256 3 > /dev/null
-void BM_WholeToolSphere10k(benchmark::State& state)
+//   PROGRAM --no-preview FILE -DIVISIONS 3 > /dev/null
+// Arguments: mesh (0 torus 89k, 1 sphere 10k, 2 sphere 100k), divisions.
+// With INERTIAL_BASELINE naming another build of the program (an earlier
+// commit, say), BM_WholeToolBaseline times that one on the same files, so
+// that both sides are measured in one run; interleave them with
+//   --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
+void timeProgram(benchmark::State& state, const std::string& program)
 {
     char dir[] = "/tmp/inertial_benchXXXXXX";
     if (::mkdtemp(dir) == nullptr) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string file = std::string(dir) + "/sphere.wrl";
-    std::ofstream(file) << inertial::testing::vrmlText(sphereOf(10000));
-    const std::string command =
-        std::string(INERTIAL_EXECUTABLE) + " --no-preview " + file + " -256 3 > /dev/null";
+    const Mesh mesh = timedMesh(static_cast<int>(state.range(0)));
+    const std::string file = std::string(dir) + "/mesh.wrl";
+    std::ofstream(file) << inertial::testing::vrmlText(mesh);
+    const std::string command = program + " --no-preview " + file + " -" +
+                                std::to_string(state.range(1)) + " 3 > /dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("inertial failed");
     }
+    state.counters["triangles"] = static_cast<double>(mesh.triangleCount());
     std::remove(file.c_str());
-    std::remove((std::string(dir) + "/sphere_NEW.wrl").c_str());
+    std::remove((std::string(dir) + "/mesh_NEW.wrl").c_str());
     ::rmdir(dir);
 }
-BENCHMARK(BM_WholeToolSphere10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WholeTool(benchmark::State& state) { timeProgram(state, INERTIAL_EXECUTABLE); }
+
+void BM_WholeToolBaseline(benchmark::State& state)
+{
+    const char* baseline = std::getenv("INERTIAL_BASELINE");
+    if (baseline == nullptr) {
+        state.SkipWithError("INERTIAL_BASELINE not set");
+        return;
+    }
+    timeProgram(state, baseline);
+}
+
+void programArgs(benchmark::internal::Benchmark* b)
+{
+    b->Args({0, 128})->Args({1, 256})->Args({2, 256});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+BENCHMARK(BM_WholeTool)->Apply(programArgs);
+BENCHMARK(BM_WholeToolBaseline)->Apply(programArgs);
+
+// The centred model of a 100 000-triangle sphere: built anew from the moved
+// triangles (arg 0), or moved from the raw model (arg 1).
+void BM_CentredModel(benchmark::State& state)
+{
+    const Mesh mesh = sphereOf(100000);
+    const std::vector<float> corners = mesh.corners();
+    auto raw = inertial::newCollisionModel3D();
+    for (std::size_t i = 0; i < corners.size(); i += 9) raw->addTriangle(&corners[i]);
+    raw->finalize();
+    const float shift[3] = {0.1f, 0.2f, 0.3f};
+    std::vector<float> moved = corners;
+    for (std::size_t i = 0; i < moved.size(); ++i) moved[i] -= shift[i % 3];
+    for (auto _ : state) {
+        auto centred = inertial::newCollisionModel3D();
+        if (state.range(0) == 0) {
+            for (std::size_t i = 0; i < moved.size(); i += 9) centred->addTriangle(&moved[i]);
+            centred->finalize();
+        } else {
+            centred->assignMoved(*raw, shift);
+        }
+        benchmark::DoNotOptimize(centred.get());
+    }
+}
+BENCHMARK(BM_CentredModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What a run adds beside the sampling, on 100 000 triangles: the closedness
+// check and the exact values.
+void BM_ClosednessAndExact(benchmark::State& state)
+{
+    const std::vector<float> corners = sphereOf(100000).corners();
+    for (auto _ : state) {
+        if (state.range(0) == 0) benchmark::DoNotOptimize(inertial::findDefects(corners));
+        else benchmark::DoNotOptimize(inertial::exactMassProperties(corners));
+    }
+}
+BENCHMARK(BM_ClosednessAndExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Accuracy against the exact volume integrals of the mesh, by number of
 // divisions of the longest extent (precision 3): the largest error of the

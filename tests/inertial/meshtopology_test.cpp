@@ -52,6 +52,7 @@ TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
         {"closed box, corners not shared", unshared(box), {0, 0, 0}},
         {"two separate boxes", two, {0, 0, 0}},
         {"sphere with poles", testing::sphereMesh(1, {0, 0, 0}, 12, 7), {0, 0, 0}},
+        {"torus: a hole through it", testing::torusMesh(3, 1, {0, 0, 0}, 24, 12), {0, 0, 0}},
         {"inside out: consistent all the same",
          changed(box, [](Mesh& m) {
              for (std::size_t t = 0; t < m.triangles.size(); t += 3)
@@ -149,6 +150,21 @@ TEST(ExactMass, SphereAgainstTheClosedForm)
                 EXPECT_NEAR(e.inertia[i][j], 0, 1e-6);
             }
     }
+}
+
+TEST(ExactMass, TorusAgainstTheClosedForm)
+{
+    // Ring radius R, tube radius r: V = 2 pi^2 R r^2, I_zz = R^2 + 3/4 r^2,
+    // I_xx = I_yy = R^2 / 2 + 5/8 r^2. The tessellation is inscribed: its
+    // values are low by parts in a thousand.
+    const double R = 3, r = 1, pi = std::acos(-1.0);
+    const ExactMassProperties e =
+        exactMassProperties(testing::torusMesh(3.0f, 1.0f, {1, 2, 3}, 300, 150).corners());
+    EXPECT_NEAR(e.volume / (2 * pi * pi * R * r * r), 1, 1e-3);
+    EXPECT_NEAR(e.centre[0], 1, 1e-6);
+    EXPECT_NEAR(e.centre[2], 3, 1e-6);
+    EXPECT_NEAR(e.inertia[2][2] / (R * R + 0.75 * r * r), 1, 1e-3);
+    EXPECT_NEAR(e.inertia[0][0] / (R * R / 2 + 0.625 * r * r), 1, 1e-3);
 }
 
 TEST(ExactMass, NoVolumeGivesZeros)

@@ -79,6 +79,31 @@ inline Mesh sphereMesh(float radius, std::array<float, 3> centre, int slices, in
     return m;
 }
 
+// Torus about the z axis through centre: ring radius R, tube radius r,
+// 2 * around * across triangles.
+inline Mesh torusMesh(float R, float r, std::array<float, 3> centre, int around, int across)
+{
+    const double pi = std::acos(-1.0);
+    Mesh m;
+    for (int i = 0; i < around; ++i) {
+        const double u = 2 * pi * i / around;
+        for (int j = 0; j < across; ++j) {
+            const double v = 2 * pi * j / across;
+            const double w = R + r * std::cos(v);
+            m.points.push_back(static_cast<float>(centre[0] + w * std::cos(u)));
+            m.points.push_back(static_cast<float>(centre[1] + w * std::sin(u)));
+            m.points.push_back(static_cast<float>(centre[2] + r * std::sin(v)));
+        }
+    }
+    auto id = [&](int i, int j) { return (i % around) * across + (j % across); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const int a = id(i, j), b = id(i + 1, j), c = id(i + 1, j + 1), d = id(i, j + 1);
+            m.triangles.insert(m.triangles.end(), {a, b, c, a, c, d});
+        }
+    return m;
+}
+
 // The mesh as a VRML 2.0 file in the form the data pipeline writes: points and
 // vertex numbers separated by commas, each face closed by -1.
 inline std::string vrmlText(const Mesh& m)
