@@ -184,6 +184,7 @@ void reportErrors(benchmark::State& state, const Mesh& mesh)
     const inertial::ExactMassProperties exact = inertial::exactMassProperties(mesh.corners());
     const std::string text = inertial::testing::vrmlText(mesh);
     double centreError = 0, inertiaError = 0;
+    long long oddColumns = 0;
     for (auto _ : state) {
         inertial::ToolState tool;
         std::istringstream in(text);
@@ -210,9 +211,11 @@ void reportErrors(benchmark::State& state, const Mesh& mesh)
         }
         centreError /= extent;
         inertiaError /= largest;
+        oddColumns = tool.oddColumns;
     }
     state.counters["centre_err"] = centreError;
     state.counters["inertia_err"] = inertiaError;
+    state.counters["odd_columns"] = static_cast<double>(oddColumns);
 }
 
 void BM_ConvergenceBox(benchmark::State& state)
@@ -227,6 +230,22 @@ void BM_ConvergenceSphere(benchmark::State& state)
     reportErrors(state, sphereMesh(2.0f, {0.3f, -0.2f, 0.1f}, 200, 100));
 }
 BENCHMARK(BM_ConvergenceSphere)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Meshes of very different shape: thin parts (a hub and eight blades 0.08
+// thick, 8 units across), a hole through it (the 89 000-triangle torus), and
+// 100 000 triangles (the sphere).
+void BM_ConvergenceTurbine(benchmark::State& state)
+{
+    reportErrors(state, inertial::testing::turbineMesh(8));
+}
+void BM_ConvergenceTorus89k(benchmark::State& state) { reportErrors(state, timedMesh(0)); }
+void BM_ConvergenceSphere100k(benchmark::State& state) { reportErrors(state, timedMesh(2)); }
+BENCHMARK(BM_ConvergenceTurbine)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvergenceTorus89k)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvergenceSphere100k)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
         {"two separate boxes", two, {0, 0, 0}},
         {"sphere with poles", testing::sphereMesh(1, {0, 0, 0}, 12, 7), {0, 0, 0}},
         {"torus: a hole through it", testing::torusMesh(3, 1, {0, 0, 0}, 24, 12), {0, 0, 0}},
+        {"turbine: thin parts apart", testing::turbineMesh(8), {0, 0, 0}},
         {"inside out: consistent all the same",
          changed(box, [](Mesh& m) {
              for (std::size_t t = 0; t < m.triangles.size(); t += 3)

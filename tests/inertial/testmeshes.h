@@ -104,6 +104,35 @@ inline Mesh torusMesh(float R, float r, std::array<float, 3> centre, int around,
     return m;
 }
 
+// Both meshes in one (the second's vertex numbers shifted past the first's).
+inline Mesh merged(Mesh a, const Mesh& b)
+{
+    const int base = static_cast<int>(a.points.size() / 3);
+    a.points.insert(a.points.end(), b.points.begin(), b.points.end());
+    for (int v : b.triangles) a.triangles.push_back(v + base);
+    return a;
+}
+
+// A turbine of thin parts: a hub sphere of radius 1 and `blades` flat blades,
+// 0.08 thick, from radius 1.15 to 4, turned evenly about the z axis and
+// touching nothing.
+inline Mesh turbineMesh(int blades)
+{
+    Mesh m = sphereMesh(1.0f, {0, 0, 0}, 48, 24);
+    const double pi = std::acos(-1.0);
+    for (int k = 0; k < blades; ++k) {
+        Mesh blade = boxMesh({1.15f, -0.04f, -0.5f}, {4.0f, 0.04f, 0.5f});
+        const double a = 2 * pi * k / blades, c = std::cos(a), s = std::sin(a);
+        for (std::size_t i = 0; i < blade.points.size(); i += 3) {
+            const double x = blade.points[i], y = blade.points[i + 1];
+            blade.points[i] = static_cast<float>(c * x - s * y);
+            blade.points[i + 1] = static_cast<float>(s * x + c * y);
+        }
+        m = merged(std::move(m), blade);
+    }
+    return m;
+}
+
 // The mesh as a VRML 2.0 file in the form the data pipeline writes: points and
 // vertex numbers separated by commas, each face closed by -1.
 inline std::string vrmlText(const Mesh& m)
