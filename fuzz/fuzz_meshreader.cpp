@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out;
     inertial::ToolState state;
     if (inertial::readMesh(state, in, out) != inertial::ReadResult::Ok) return 0;
-    if (inertial::findDefects(state.triangleVertices).closed())
+    if (inertial::findDefects(state.meshPoints, state.meshTriangles).closed())
         inertial::exactMassProperties(state.triangleVertices);
     // A coarse grid keeps each run short: sixteen divisions of the longest extent.
     state.step = -16;

@@ -167,9 +167,12 @@ BENCHMARK(BM_CentredModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // check and the exact values.
 void BM_ClosednessAndExact(benchmark::State& state)
 {
-    const std::vector<float> corners = sphereOf(100000).corners();
+    const Mesh mesh = sphereOf(100000);
+    const std::vector<float> corners = mesh.corners();
+    const std::vector<std::uint32_t> numbers = mesh.pointNumbers();
     for (auto _ : state) {
-        if (state.range(0) == 0) benchmark::DoNotOptimize(inertial::findDefects(corners));
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(inertial::findDefects(mesh.points, numbers));
         else benchmark::DoNotOptimize(inertial::exactMassProperties(corners));
     }
 }

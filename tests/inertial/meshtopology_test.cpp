@@ -75,7 +75,7 @@ TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const MeshDefects d = findDefects(c.mesh.corners());
+        const MeshDefects d = findDefects(c.mesh.points, c.mesh.pointNumbers());
         EXPECT_EQ(d.openEdges, c.expected.openEdges);
         EXPECT_EQ(d.overusedEdges, c.expected.overusedEdges);
         EXPECT_EQ(d.flippedFaces, c.expected.flippedFaces);
@@ -100,7 +100,7 @@ TEST(MeshTopology, AOneSidedStripCountsAsWoundAgainstItself)
         const int c = last ? 1 : 2 * i + 2, d = last ? 0 : 2 * i + 3;  // the twist
         strip.triangles.insert(strip.triangles.end(), {a, c, d, a, d, b});
     }
-    const MeshDefects d = findDefects(strip.corners());
+    const MeshDefects d = findDefects(strip.points, strip.pointNumbers());
     EXPECT_GE(d.flippedFaces, 1u);
     EXPECT_GT(d.openEdges, 0u);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -18,6 +19,8 @@ struct Mesh {
     std::vector<int> triangles;
 
     std::size_t triangleCount() const { return triangles.size() / 3; }
+    // The vertex numbers as the tool keeps them.
+    std::vector<std::uint32_t> pointNumbers() const { return {triangles.begin(), triangles.end()}; }
     // 9 floats per triangle, as the tool's collision model takes them.
     std::vector<float> corners() const
     {

@@ -364,6 +364,7 @@ void CollisionModel3D::finalize()
 {
     if (finalized_) return;
     finalized_ = true;
+    triangleCount_ = triangles_.size();
     if (triangles_.empty()) return;
 
     const auto n = static_cast<std::uint32_t>(triangles_.size());
@@ -381,27 +382,30 @@ void CollisionModel3D::finalize()
     nodes_.push_back(Node{});
     build(0, 0, n, 0, prims);
 
-    std::vector<Triangle> sorted;
-    sorted.reserve(n);
-    for (const PrimRef& p : prims) sorted.push_back(triangles_[p.index]);
-    triangles_.swap(sorted);
+    leafOrder_.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) leafOrder_[i] = prims[i].index;
+    prims = {};
 
+    std::size_t packs = 0;
+    for (const Node& node : nodes_) packs += (node.count + 3) / 4;
+    packs_.reserve(packs);
     wide_.reserve(nodes_.size() / 2 + 1);
     collapse(0);
-    nodes_.clear();
-    nodes_.shrink_to_fit();
+    // The packs hold the triangles from now on.
+    nodes_ = {};
+    leafOrder_ = {};
+    triangles_ = {};
 }
 
 void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float shift[3])
 {
-    triangles_ = source.triangles_;
+    triangles_.clear();
+    triangleCount_ = source.triangleCount_;
     packs_ = source.packs_;
     wide_ = source.wide_;
     nodes_.clear();
     finalized_ = source.finalized_;
     hasHit_ = false;
-    for (Triangle& t : triangles_)
-        for (int k = 0; k < 9; ++k) t.v[k] -= shift[k % 3];
     for (Pack& p : packs_)
         for (int k = 0; k < 9; ++k)
             for (float& x : p.v[k]) x -= shift[k % 3];  // NaN lanes stay NaN
@@ -415,7 +419,8 @@ void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float s
     }
 }
 
-// Copies triangles [first, first + count) into packs; returns the first pack.
+// Copies the triangles at leaf positions [first, first + count) into packs;
+// returns the first pack.
 std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count)
 {
     const auto index = static_cast<std::uint32_t>(packs_.size());
@@ -423,7 +428,7 @@ std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count)
         Pack p;
         for (int lane = 0; lane < 4; ++lane) {
             for (int k = 0; k < 9; ++k) {
-                p.v[k][lane] = done + lane < count ? triangles_[first + done + lane].v[k]
+                p.v[k][lane] = done + lane < count ? triangles_[leafOrder_[first + done + lane]].v[k]
                                                    : std::numeric_limits<float>::quiet_NaN();
             }
         }

@@ -30,6 +30,8 @@ public:
                      float z3);
     // Same, nine consecutive floats.
     void addTriangle(const float corners[9]);
+    // Room for this many triangles, to be added.
+    void reserve(std::size_t triangles) { triangles_.reserve(triangles); }
 
     // Builds the hierarchy. Queries before this find nothing.
     void finalize();
@@ -52,7 +54,7 @@ public:
     // is monotonic.
     void assignMoved(const CollisionModel3D& source, const float shift[3]);
 
-    std::size_t triangleCount() const { return triangles_.size(); }
+    std::size_t triangleCount() const { return finalized_ ? triangleCount_ : triangles_.size(); }
     bool finalized() const { return finalized_; }
 
 private:
@@ -97,9 +99,13 @@ private:
     template <class Ray>
     bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
 
-    std::vector<Triangle> triangles_;  // leaf order after finalize
+    std::vector<Triangle> triangles_;  // as added; emptied by finalize
+    std::size_t triangleCount_ = 0;    // once finalised
     std::vector<Pack> packs_;          // the triangles of each leaf, four to a pack
-    std::vector<Node> nodes_;  // only while finalising
+    // Only while finalising: the binary hierarchy, and the triangles in the
+    // order of its leaves.
+    std::vector<Node> nodes_;
+    std::vector<std::uint32_t> leafOrder_;
     std::vector<WideNode> wide_;
     bool finalized_ = false;
     bool hasHit_ = false;

@@ -216,7 +216,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             << " more point list" << (state.morePointLists == 1 ? "" : "s")
             << " after the one read; only the first shape was measured\n";
     }
-    const MeshDefects defects = findDefects(state.triangleVertices);
+    const MeshDefects defects = findDefects(state.meshPoints, state.meshTriangles);
     std::optional<ExactMassProperties> exact;
     if (defects.closed()) exact = exactMassProperties(state.triangleVertices);
 

@@ -1,6 +1,9 @@
 // inertial: centre of mass and inertia tensor of a closed mesh, written back
 // into a copy of the mesh file for the simulation programs.
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "tools/inertial/dialogue.h"
 #include "tools/inertial/preview.h"
@@ -15,6 +18,13 @@ inertial::ToolState g_state;
 
 int main(int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // The run allocates and frees blocks of megabytes (file text, the ray
+    // model and its build, the output): kept in the heap rather than mapped
+    // and unmapped each time, the memory is reused instead of faulted in anew.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     const inertial::Arguments args = inertial::parseArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "inertial: " << args.error << "\n\n" << inertial::usage();

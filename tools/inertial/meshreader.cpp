@@ -113,6 +113,7 @@ std::size_t countPointLists(Tokenizer& tokens)
 
 void buildRawModel(ToolState& state)
 {
+    state.rawModel->reserve(state.triangleVertices.size() / 9);
     for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
         state.rawModel->addTriangle(&state.triangleVertices[i]);
     state.rawModel->finalize();
@@ -147,10 +148,7 @@ bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& e
 
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
 {
-    std::string text;
-    char chunk[1 << 16];
-    while (zdroj.read(chunk, sizeof chunk) || zdroj.gcount() > 0)
-        text.append(chunk, static_cast<std::size_t>(zdroj.gcount()));
+    const std::string text = readText(zdroj);
     Tokenizer tokens(text);
     std::string_view s;  // current token
     std::string error;
@@ -214,6 +212,9 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
         for (int axis = 0; axis < 3; ++axis)
             state.triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
     }
+    state.imported = false;
+    state.meshTriangles.assign(corners.begin(), corners.end());
+    state.meshPoints = std::move(points);
     buildRawModel(state);
 
     out << "Soubor nacten.\n\n";

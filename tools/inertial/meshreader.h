@@ -21,7 +21,8 @@ enum class ReadResult {
 
 // Reads the mesh from zdroj and prints the report to out. On Ok the state holds
 // the bounding box of the points, pointListStart, pointCount, the triangles
-// (faces of n corners fanned into n - 2 triangles), the finalised rawModel and
+// (faces of n corners fanned into n - 2 triangles) also as meshPoints and
+// meshTriangles, the finalised rawModel and
 // the number of point lists of other Coordinate nodes after the one read;
 // on failure a message is printed and the state is left as it was.
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);

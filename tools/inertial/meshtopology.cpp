@@ -110,17 +110,17 @@ std::vector<std::uint32_t> weldPoints(const float* xyz, std::size_t count, std::
     return ids;
 }
 
-MeshDefects findDefects(const std::vector<float>& triangleVertices)
+MeshDefects findDefects(const std::vector<float>& points, const std::vector<std::uint32_t>& corners)
 {
-    const std::size_t triangles = triangleVertices.size() / 9;
+    const std::size_t triangles = corners.size() / 3;
     std::size_t distinct = 0;
-    const std::vector<std::uint32_t> corner =
-        weldPoints(triangleVertices.data(), 3 * triangles, distinct);
+    const std::vector<std::uint32_t> welded = weldPoints(points.data(), points.size() / 3, distinct);
 
     std::vector<EdgeUse> uses;
     uses.reserve(3 * triangles);
     for (std::size_t t = 0; t < triangles; ++t) {
-        const std::uint32_t* c = &corner[3 * t];
+        const std::uint32_t c[3] = {welded[corners[3 * t]], welded[corners[3 * t + 1]],
+                                    welded[corners[3 * t + 2]]};
         if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t from = c[k], to = c[(k + 1) % 3];

@@ -28,9 +28,11 @@ struct MeshDefects {
     bool closed() const { return openEdges == 0 && overusedEdges == 0 && flippedFaces == 0; }
 };
 
-// Defects of the mesh given as 9 floats per triangle; edges are found between
-// welded corners, so shared corners need not share a vertex number.
-MeshDefects findDefects(const std::vector<float>& triangleVertices);
+// Defects of the mesh given by its points (3 floats each) and triangles (3
+// point numbers each, all within the points). Edges are found between welded
+// points, so corners at one position need not share a point number.
+MeshDefects findDefects(const std::vector<float>& points,
+                        const std::vector<std::uint32_t>& triangles);
 
 }  // namespace inertial
 

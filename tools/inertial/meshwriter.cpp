@@ -36,7 +36,7 @@ bool readWholeFile(const std::string& fileName, std::string& text)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text = readText(in);
     return !in.bad();
 }
 
@@ -158,6 +158,7 @@ std::pair<std::size_t, std::size_t> wholeLines(std::string_view text, std::size_
 
 std::string withoutAnnotations(std::string_view text)
 {
+    if (text.find("WorldInfo") == std::string_view::npos) return std::string(text);
     std::string kept;
     std::size_t copied = 0;
     VrmlScanner scanner(text);
@@ -241,30 +242,41 @@ std::vector<float> movedPoints(const std::vector<float>& points, const Vec3& cen
     return moved;
 }
 
-// The numbers of a point list after its "[": three points to a line, five
-// blanks of indent, closed by "]". number writes one coordinate.
-template <class Number>
-void writePointList(std::ostream& text, const std::vector<float>& moved, Number number)
+// Appends one number as an output stream writes a float by default (six
+// significant digits, as printf's %g), or, with exact set, the shortest text
+// that reads back as the same float.
+void appendNumber(std::string& text, float value, bool exact)
 {
-    text << "\n     ";
+    char digits[32];
+    const std::to_chars_result r =
+        exact ? std::to_chars(digits, digits + sizeof digits, value)
+              : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    text.append(digits, r.ptr);
+}
+
+// Appends the numbers of a point list after its "[": three points to a line,
+// five blanks of indent, closed by "]".
+void appendPointList(std::string& text, const std::vector<float>& moved, bool exact)
+{
+    text += "\n     ";
     const std::size_t count = moved.size() / 3;
     for (std::size_t p = 0; p < count; ++p) {
         for (int k = 0; k < 3; ++k) {
-            number(text, moved[3 * p + k]);
-            text << ' ';
+            appendNumber(text, moved[3 * p + k], exact);
+            text += ' ';
         }
-        if (p + 1 == count) text << ']';
-        else if ((p + 1) % 3 == 0) text << ",\n     ";
-        else text << ", ";
+        if (p + 1 == count) text += ']';
+        else if ((p + 1) % 3 == 0) text += ",\n     ";
+        else text += ", ";
     }
 }
 
-// Shortest text that reads back as the same float.
-void exactNumber(std::ostream& text, float value)
+// Room for a file of the given text and points around the node.
+std::string startText(std::size_t textBytes, std::size_t coordinates)
 {
-    char digits[32];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-    text.write(digits, r.ptr - digits);
+    std::string text;
+    text.reserve(textBytes + 16 * coordinates + 512);
+    return text;
 }
 
 bool save(const std::string& path, std::string text, const ToolState& state, std::ostream& out)
@@ -285,8 +297,9 @@ bool writeImportedMesh(const ToolState& state, const std::string& fileName, std:
 {
     const std::vector<float> moved = movedPoints(state.meshPoints, state.centreOfMass);
     if (!writable(state, moved, out)) return false;
-    std::ostringstream text;
-    text << "#VRML V2.0 utf8\n"
+    const std::vector<std::uint32_t>& corners = state.meshTriangles;
+    std::string text = startText(8 * corners.size(), moved.size());
+    text += "#VRML V2.0 utf8\n"
             "# Moved to its centre of mass by inertial; the node at the end carries its mass\n"
             "# properties.\n"
             "Shape {\n"
@@ -294,17 +307,18 @@ bool writeImportedMesh(const ToolState& state, const std::string& fileName, std:
             "  geometry IndexedFaceSet {\n"
             "    coord Coordinate {\n"
             "      point [";
-    writePointList(text, moved, exactNumber);
-    text << "\n    }\n"
+    appendPointList(text, moved, true);
+    text += "\n    }\n"
             "    coordIndex [\n";
-    const std::vector<std::uint32_t>& corners = state.meshTriangles;
-    for (std::size_t t = 0; t + 3 <= corners.size(); t += 3)
-        text << "      " << corners[t] << ", " << corners[t + 1] << ", " << corners[t + 2]
-             << ", -1,\n";
-    text << "    ]\n"
+    for (std::size_t t = 0; t + 3 <= corners.size(); t += 3) {
+        text += "      ";
+        for (int k = 0; k < 3; ++k) (text += std::to_string(corners[t + k])) += ", ";
+        text += "-1,\n";
+    }
+    text += "    ]\n"
             "  }\n"
             "}\n";
-    return save(importedFileName(fileName), text.str(), state, out);
+    return save(importedFileName(fileName), std::move(text), state, out);
 }
 
 }  // namespace
@@ -343,11 +357,11 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
 
     // The file's text around the point list loses any earlier annotation: the
     // programs read the first one they find, so only the new one may remain.
-    std::ostringstream text;
-    text << withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
-    writePointList(text, moved, [](std::ostream& o, float x) { o << x; });
-    text << withoutAnnotations(std::string_view(input).substr(listEnd));
-    return save(newFileName(fileName), text.str(), state, out);
+    std::string text = startText(input.size(), moved.size());
+    text += withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
+    appendPointList(text, moved, false);
+    text += withoutAnnotations(std::string_view(input).substr(listEnd));
+    return save(newFileName(fileName), std::move(text), state, out);
 }
 
 }  // namespace inertial

@@ -1,8 +1,10 @@
 #include "tools/inertial/tokenizer.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <istream>
 #include <limits>
 #include <string>
 
@@ -41,6 +43,24 @@ bool Tokenizer::scanFor(std::string_view word, std::string_view& current)
     return true;
 }
 
+std::string readText(std::istream& in)
+{
+    std::string text;
+    // Reserved whole where the stream can tell its length: no copies on the way.
+    const std::istream::pos_type start = in.tellg();
+    if (start != std::istream::pos_type(-1) && in.seekg(0, std::ios::end)) {
+        const std::istream::pos_type end = in.tellg();
+        if (end != std::istream::pos_type(-1) && end >= start)
+            text.reserve(static_cast<std::size_t>(end - start));
+        in.seekg(start);
+    }
+    in.clear();
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
 bool parseNumber(std::string_view token, double& value)
 {
     std::size_t i = 0;
@@ -62,8 +82,15 @@ bool parseNumber(std::string_view token, double& value)
         if (digits() == 0) return false;
     }
     if (i != token.size()) return false;
-    const std::string copy(token);
-    value = std::strtod(copy.c_str(), nullptr);
+    // Correctly rounded, as strtod; from_chars takes no "+" and leaves values
+    // beyond double's range to strtod's rules (infinity refused, underflow to 0).
+    const std::size_t skip = token[0] == '+' ? 1 : 0;
+    const std::from_chars_result r =
+        std::from_chars(token.data() + skip, token.data() + token.size(), value);
+    if (r.ec != std::errc()) {
+        const std::string copy(token);
+        value = std::strtod(copy.c_str(), nullptr);
+    }
     return std::isfinite(value);
 }
 

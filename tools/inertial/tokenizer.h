@@ -6,6 +6,8 @@
 #define VOIDRUN_TOOLS_INERTIAL_TOKENIZER_H
 
 #include <cstddef>
+#include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace inertial {
@@ -29,6 +31,9 @@ private:
     std::string_view text_;
     std::size_t pos_;
 };
+
+// The rest of the stream as text, read in large blocks.
+std::string readText(std::istream& in);
 
 // Parses a whole token as a decimal number: optional sign, digits with an
 // optional fraction, optional exponent. Anything else (trailing characters,

@@ -40,9 +40,10 @@ struct ToolState {
     // In input coordinates after the read; moved by -centreOfMass by the sampling.
     std::vector<float> triangleVertices;
 
-    // Input read through the importer (not VRML): the mesh that the new file
-    // lists, points at one position welded into one, in input coordinates
-    // (3 floats per point, 3 point numbers per triangle, wound as read).
+    // The mesh as read, in input coordinates: 3 floats per point, 3 point
+    // numbers per triangle, wound as read. For input read through the importer
+    // (not VRML) this is the mesh that the new file lists, points at one
+    // position welded into one.
     bool imported = false;
     std::vector<float> meshPoints;
     std::vector<std::uint32_t> meshTriangles;
