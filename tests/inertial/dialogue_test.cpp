@@ -243,15 +243,9 @@ TEST_F(Dialogue, AClosedMeshPrintsItsExactValuesAndNoWarning)
     EXPECT_FALSE(outcome.notClosed);
     EXPECT_EQ(errors_, "");
     const std::size_t sampled = output_.find("Vysledny moment setrvacnosti:\n");
-    const std::size_t exact = output_.find(
-        "Exact values of the closed mesh (divergence theorem):\n"
-        "volume: 8\n"
-        "centre of mass x:5 y:0 z:0\n"
-        "inertia tensor per unit mass about the centre of mass:\n"
-        "  0.666667         0         0\n"
-        "         0  0.666667         0\n"
-        "         0         0  0.666667\n"
-        "sampled - exact: centre ");
+    // The whole block is in the program's transcript (e2e); here its place.
+    const std::size_t exact =
+        output_.find("Exact values of the closed mesh (divergence theorem):\nvolume: 8\n");
     ASSERT_NE(exact, std::string::npos) << output_;
     EXPECT_LT(sampled, exact);
     EXPECT_NE(output_.find(" % of its largest entry\n\nSoubor ulozen\n"), std::string::npos);

@@ -244,4 +244,22 @@ TEST_F(Tool, AnOpenMeshIsSavedAndEndsWithStatusThree)
     EXPECT_EQ(runTool(dir_, "open.wrl 0.1 2", "", "env -u DISPLAY").status, 3);
 }
 
+TEST_F(Tool, AnObjFileGivesANewVrmlFileThatTheToolReadsAgain)
+{
+    dir_.write("tetra.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                            "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+    const ToolRun run = runTool(dir_, "--no-preview tetra.obj -20 1", "");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\nImported: 1 mesh, 4 points, 4 triangles\nSoubor nacten.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("volume: 0.166667\ncentre of mass x:0.25 y:0.25 z:0.25\n"),
+              std::string::npos)
+        << run.out;
+    const ToolRun again = runTool(dir_, "--no-preview tetra_NEW.wrl -20 1", "");
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(count(readFile(dir_.file("tetra_NEW_NEW.wrl")), "IT&BB"), 1u);
+}
+
 }  // namespace

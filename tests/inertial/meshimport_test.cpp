@@ -1,13 +1,5 @@
 #include "tools/inertial/meshimport.h"
 
-#include <Inventor/SoDB.h>
-#include <Inventor/SoInput.h>
-#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
-#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
-#include <Inventor/VRMLnodes/SoVRMLShape.h>
-#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/inertial/coinscene.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
@@ -198,30 +191,14 @@ TEST_F(Import, TheNewFileReadsBackInCoinAndInTheTool)
 {
     const Mesh box = testing::boxMesh({4, -1, -1}, {6, 1, 1});
     ASSERT_TRUE(run("box.obj", objText(box), "1").saved);
-    const std::string text = readFile(dir_.file("box_NEW.wrl"));
-
-    SoInput in;
-    in.setBuffer(text.data(), text.size());
-    SoSeparator* root = SoDB::readAll(&in);
-    ASSERT_NE(root, nullptr);
-    root->ref();
-    SoSearchAction search;
-    search.setType(SoVRMLShape::getClassTypeId());
-    search.apply(root);
-    ASSERT_NE(search.getPath(), nullptr);
-    SoNode* geometry = static_cast<SoVRMLShape*>(search.getPath()->getTail())->geometry.getValue();
-    ASSERT_NE(geometry, nullptr);
-    ASSERT_TRUE(geometry->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()));
-    const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(geometry);
-    EXPECT_EQ(faces->coordIndex.getNum(), 48);
-    const auto* coord = static_cast<SoVRMLCoordinate*>(faces->coord.getValue());
-    ASSERT_NE(coord, nullptr);
-    EXPECT_EQ(coord->point.getNum(), 8);
-    search.setType(SoVRMLWorldInfo::getClassTypeId());
-    search.apply(root);
-    ASSERT_NE(search.getPath(), nullptr);
-    EXPECT_EQ(static_cast<SoVRMLWorldInfo*>(search.getPath()->getTail())->info.getNum(), 16);
-    root->unref();
+    const testing::CoinScene scene(readFile(dir_.file("box_NEW.wrl")));
+    ASSERT_TRUE(scene.read());
+    ASSERT_NE(scene.faceSet(), nullptr);
+    EXPECT_EQ(scene.faceSet()->coordIndex.getNum(), 48);
+    ASSERT_NE(scene.coordinates(), nullptr);
+    EXPECT_EQ(scene.coordinates()->point.getNum(), 8);
+    ASSERT_NE(scene.first<SoVRMLWorldInfo>(), nullptr);
+    EXPECT_EQ(scene.first<SoVRMLWorldInfo>()->info.getNum(), 16);
 
     // The tool takes it as VRML: closed, moved to its centre, one node.
     std::ifstream copy(dir_.file("box_NEW.wrl"));

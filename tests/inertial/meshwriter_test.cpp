@@ -1,13 +1,5 @@
 #include "tools/inertial/meshwriter.h"
 
-#include <Inventor/SoDB.h>
-#include <Inventor/SoInput.h>
-#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
-#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
-#include <Inventor/VRMLnodes/SoVRMLShape.h>
-#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
-#include <Inventor/actions/SoSearchAction.h>
-#include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +8,7 @@
 
 #include <sstream>
 
+#include "tests/inertial/coinscene.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/meshreader.h"
@@ -235,19 +228,10 @@ TEST(MeshWriter, OutputOfThePipelineFormatReadsBackInCoin)
     ASSERT_TRUE(computeMassProperties(state, out));
     ASSERT_TRUE(writeAnnotatedMesh(state, input, out));
 
-    const std::string text = readFile(dir.file("box_NEW.wrl"));
-    SoInput in;
-    in.setBuffer(text.data(), text.size());
-    SoSeparator* root = SoDB::readAll(&in);
-    ASSERT_NE(root, nullptr);
-    root->ref();
-
-    SoSearchAction search;
-    search.setType(SoVRMLWorldInfo::getClassTypeId());
-    search.setInterest(SoSearchAction::FIRST);
-    search.apply(root);
-    ASSERT_NE(search.getPath(), nullptr);
-    const auto* info = static_cast<SoVRMLWorldInfo*>(search.getPath()->getTail());
+    const testing::CoinScene scene(readFile(dir.file("box_NEW.wrl")));
+    ASSERT_TRUE(scene.read());
+    const auto* info = scene.first<SoVRMLWorldInfo>();
+    ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->title.getValue().getString()), "IT&BB");
     ASSERT_EQ(info->info.getNum(), 16);
     // Entries as the simulation converts them (atof): a trailing comma is ignored.
@@ -257,23 +241,15 @@ TEST(MeshWriter, OutputOfThePipelineFormatReadsBackInCoin)
     EXPECT_NEAR(std::atof(info->info[14].getString()), state.boxMax[2], 1e-5);
     EXPECT_NEAR(std::atof(info->info[15].getString()), state.boundingRadius * 1.02, 1e-5);
 
-    SoSearchAction searchShape;
-    searchShape.setType(SoVRMLShape::getClassTypeId());
-    searchShape.apply(root);
-    ASSERT_NE(searchShape.getPath(), nullptr);
-    const auto* shape = static_cast<SoVRMLShape*>(searchShape.getPath()->getTail());
-    SoNode* geometry = shape->geometry.getValue();
-    ASSERT_NE(geometry, nullptr);
-    ASSERT_TRUE(geometry->isOfType(SoVRMLIndexedFaceSet::getClassTypeId()));
-    const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(geometry);
+    const SoVRMLIndexedFaceSet* faces = scene.faceSet();
+    ASSERT_NE(faces, nullptr);
     EXPECT_EQ(faces->coordIndex.getNum(), 48);
-    const auto* coord = static_cast<SoVRMLCoordinate*>(faces->coord.getValue());
+    const SoVRMLCoordinate* coord = scene.coordinates();
     ASSERT_NE(coord, nullptr);
     ASSERT_EQ(coord->point.getNum(), 8);
     for (int p = 0; p < 8; ++p)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(coord->point[p][k], mesh.points[3 * p + k] - state.centreOfMass[k], 1e-5);
-    root->unref();
 }
 
 }  // namespace
