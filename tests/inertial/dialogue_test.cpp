@@ -267,6 +267,16 @@ TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
         << exact;
     EXPECT_EQ(boxAndRadius(exact), boxAndRadius(sampled));
     EXPECT_NE(exact, sampled);
+
+    // A mesh that is not closed has no exact values: the sampled tensor is
+    // written, and the warning says so.
+    dir_.write("open.wrl", boxText([](testing::Mesh& m) { m.triangles.resize(30); }));
+    state_ = ToolState();
+    EXPECT_TRUE(run({"open.wrl", "0.1", "1"}, "", DialogueOptions{true}).saved);
+    EXPECT_NE(errors_.find("  --exact is not followed: the node carries the sampled tensor.\n"),
+              std::string::npos)
+        << errors_;
+    EXPECT_EQ(testing::readFile(dir_.file("open_NEW.wrl")).find("0.666667"), std::string::npos);
 }
 
 TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)

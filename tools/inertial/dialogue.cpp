@@ -60,7 +60,8 @@ bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f; }
 
 // One short block on err when the mesh does not bound a solid: the counts that
 // are not zero. Returns whether it was printed.
-bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, std::ostream& err)
+bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool exactAsked,
+                     std::ostream& err)
 {
     if (defects.closed() && state.oddColumns == 0) return false;
     err << "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n";
@@ -77,6 +78,8 @@ bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, std::os
     if (!defects.closed())
         err << "  The exact values are not given: they hold only for a closed, consistently"
                " wound mesh.\n";
+    if (!defects.closed() && exactAsked)
+        err << "  --exact is not followed: the node carries the sampled tensor.\n";
     return true;
 }
 
@@ -230,7 +233,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
                     state.inertiaTensor[i][j] = static_cast<float>(exact->inertia[i][j]);
     }
     out << std::flush;
-    const bool notClosed = warnIfNotClosed(defects, state, err);
+    const bool notClosed = warnIfNotClosed(defects, state, options.exact, err);
     const bool saved = computed && writeAnnotatedMesh(state, file, out);
     out << (saved ? "Soubor ulozen\n" : "Soubor se nepodarilo ulozit\n") << std::flush;
 
