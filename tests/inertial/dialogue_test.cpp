@@ -90,12 +90,11 @@ TEST_F(Dialogue, UnacceptableAnswersAreAskedAgain)
     } cases[] = {
         {"precision above 3", {"box.wrl", "0.5", "5"}, "3\n",
          std::string(kPrecisionPrompt) + "\n", "krok: 0.5\npresnost: 3\n"},
-        {"precision 0 is asked again", {"box.wrl", "0.5", "0"}, "1\n",
-         std::string(kPrecisionPrompt) + "\n", "presnost: 1\n"},
-        {"negative precision is asked again, at the prompt too", {"box.wrl", "abc", "-5"},
-         "-1\n2\n0.5\n",
-         std::string(kPrecisionPrompt) + "\n" + kPrecisionPrompt + "\n" + kStepExplanation + "\n",
-         "krok: 0.5\npresnost: 2\n"},
+        {"precision 0 is taken", {"box.wrl", "0.5", "0"}, "", "Soubor box.wrl",
+         "presnost: 0\n"},
+        {"negative precision is taken, at the prompt too", {"box.wrl", "abc", "7"},
+         "-1\n0.5\n", std::string(kPrecisionPrompt) + "\n" + kStepExplanation + "\n",
+         "krok: 0.5\npresnost: -1\n"},
         {"precision not a number", {"box.wrl", "0.5"}, "two words\n2.5\n2\n",
          std::string(kPrecisionPrompt) + "\n" + kPrecisionPrompt + "\n" + kPrecisionPrompt +
              "\n",
@@ -317,12 +316,16 @@ TEST(Arguments, OptionsAndPositionals)
     EXPECT_TRUE(parseArguments(3, exact).exact);
 
     // Without a window a wrong precision is an error; with one, it is asked for.
-    for (const char* precision : {"-5", "0", "4", "abc"}) {
+    for (const char* precision : {"4", "9999", "abc"}) {
         const char* batchWrong[] = {"inertial", "--no-preview", "box.wrl", "0.5", precision};
         EXPECT_EQ(parseArguments(5, batchWrong).error,
-                  std::string("precision must be 1, 2 or 3, not ") + precision);
+                  std::string("precision must be 3 or less (1, 2 or 3), not ") + precision);
         const char* asking[] = {"inertial", "box.wrl", "0.5", precision};
         EXPECT_EQ(parseArguments(4, asking).error, "");
+    }
+    for (const char* precision : {"-5", "0", "3"}) {
+        const char* batch[] = {"inertial", "--no-preview", "box.wrl", "0.5", precision};
+        EXPECT_EQ(parseArguments(5, batch).error, "") << precision;
     }
 }
 

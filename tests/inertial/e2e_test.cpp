@@ -213,16 +213,16 @@ TEST_F(Tool, ASecondRunOnTheOutputReplacesTheNode)
 TEST_F(Tool, PrecisionOutOfRangeOnTheCommandLine)
 {
     // Asked for again, as at the prompt.
-    const ToolRun asked = runTool(dir_, "box.wrl 0.1 -5", "2\n", "env -u DISPLAY");
+    const ToolRun asked = runTool(dir_, "box.wrl 0.1 5", "2\n", "env -u DISPLAY");
     EXPECT_EQ(asked.status, 0);
     EXPECT_EQ(asked.out.rfind("Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: \n", 0), 0u);
     EXPECT_NE(asked.out.find("presnost: 2\n"), std::string::npos);
     // Without a window, an error before anything is read or written.
     std::filesystem::remove(dir_.file("box_NEW.wrl"));
-    const ToolRun batch = runTool(dir_, "--no-preview box.wrl abc -5", "");
+    const ToolRun batch = runTool(dir_, "--no-preview box.wrl abc 5", "");
     EXPECT_EQ(batch.status, 2);
     EXPECT_EQ(batch.out, "");
-    EXPECT_EQ(batch.err.rfind("inertial: precision must be 1, 2 or 3, not -5\n", 0), 0u);
+    EXPECT_EQ(batch.err.rfind("inertial: precision must be 3 or less (1, 2 or 3), not 5\n", 0), 0u);
     EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl"}));
 }
 

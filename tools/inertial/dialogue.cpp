@@ -85,7 +85,8 @@ bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool ex
 
 }  // namespace
 
-bool precisionAcceptable(int precision) { return precision >= 1 && precision <= 3; }
+// Up to 3, as the prompt has always taken it: 0 and negative values compute like 1.
+bool precisionAcceptable(int precision) { return precision <= 3; }
 
 Arguments parseArguments(int argc, const char* const* argv)
 {
@@ -109,7 +110,7 @@ Arguments parseArguments(int argc, const char* const* argv)
     int precision = 0;
     if (args.error.empty() && args.noPreview && args.positional.size() == 3 &&
         !(parseInt(args.positional[2], precision) && precisionAcceptable(precision)))
-        args.error = "precision must be 1, 2 or 3, not " + args.positional[2];
+        args.error = "precision must be 3 or less (1, 2 or 3), not " + args.positional[2];
     return args;
 }
 
@@ -157,7 +158,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
                             std::istream& in, std::ostream& out, std::ostream& err,
                             const DialogueOptions& options)
 {
-    // 1. Precision: 1, 2 or 3, from the command line or asked for.
+    // 1. Precision: up to 3, from the command line or asked for.
     if (positional.size() >= 3 && !parseInt(positional[2], state.precision))
         state.precision = 9999;
     while (!precisionAcceptable(state.precision)) {
