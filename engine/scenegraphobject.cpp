@@ -4,6 +4,7 @@
 #include "engine/meshcheck.h"
 #include "engine/objectlight.h"
 #include "engine/sgomanager.h"
+#include "engine/worldbox.h"
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
@@ -14,6 +15,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -195,6 +197,7 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         if (collisionShape) collisionShape->unref();
         collisionShape = shape;
         collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
+        collisionTree = buildMeshTree(collisionTriangles);
     }
 }
 
@@ -221,6 +224,7 @@ void SceneGraphObject::readMassProperties(SoSeparator* root)
     for (int i = 0; i < 6; ++i) {
         bounds[i] = e[9 + i] * s;
         regionBounds[i] = bounds[i];
+        worldBoxes[0].valid = worldBoxes[1].valid = false;
     }
     radius = e[15] * s;
     regionRadius = radius;
@@ -250,11 +254,22 @@ SbMatrix SceneGraphObject::getWorldInertia() const
     return toWorld(orientation, body);
 }
 
+void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
+{
+    WorldBox& cached = worldBoxes[region ? 1 : 0];
+    if (!cached.valid || !(cached.position == position) || !(cached.orientation == orientation)) {
+        worldBox(region ? regionBounds : bounds, orientation, position, cached.box);
+        cached.position = position;
+        cached.orientation = orientation;
+        cached.valid = true;
+    }
+    std::copy(cached.box, cached.box + 6, out);
+}
+
 void SceneGraphObject::updateTransform()
 {
-    SbMatrix m;
-    m.setTransform(position, orientation, scale, scaleOrientation);
-    transform->matrix.setValue(m);
+    placement.setTransform(position, orientation, scale, scaleOrientation);
+    transform->matrix.setValue(placement);
 }
 
 void SceneGraphObject::setMass(float m)
@@ -268,6 +283,7 @@ void SceneGraphObject::setBounds(float minX, float minY, float minZ, float maxX,
 {
     const float b[6] = {minX, minY, minZ, maxX, maxY, maxZ};
     for (int i = 0; i < 6; ++i) bounds[i] = b[i];
+    worldBoxes[0].valid = false;
 }
 
 void SceneGraphObject::setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY,
@@ -275,6 +291,7 @@ void SceneGraphObject::setRegionBounds(float minX, float minY, float minZ, float
 {
     const float b[6] = {minX, minY, minZ, maxX, maxY, maxZ};
     for (int i = 0; i < 6; ++i) regionBounds[i] = b[i];
+    worldBoxes[1].valid = false;
 }
 
 // --- control frame -------------------------------------------------------------------------

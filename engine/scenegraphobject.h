@@ -5,6 +5,8 @@
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
 
+#include "engine/meshtree.h"
+
 #include <vector>
 
 class ObjectLight;
@@ -69,6 +71,11 @@ public:
     // Corners of the collision mesh's triangles in the object's own frame (before scaling),
     // three per triangle; gathered when the collision mesh is attached.
     const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionTriangles; }
+    // Bounding-volume tree over those triangles, built when the collision mesh is attached.
+    const MeshTree& getCollisionTree() const { return collisionTree; }
+    // The placement that updateTransform last wrote into the transform node (row-vector matrix:
+    // world point = mesh point · placement).
+    const SbMatrix& getPlacement() const { return placement; }
 
     // --- configuration ---------------------------------------------------------------------------
     void setBoundsTest(int test) { boundsTest = test; }
@@ -93,6 +100,9 @@ public:
     float getBound(int index) const { return bounds[index]; }
     void setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
     float getRegionBound(int index) const { return regionBounds[index]; }
+    // `bounds` (or `regionBounds`) turned and moved to where the object is, as the smallest
+    // world-frame axis-aligned box around them; worked out once per pose, not once per pair.
+    void getWorldBounds(bool region, float out[6]) const;
     SbMatrix getInertia() const { return inertia; }
     SbMatrix getInverseInertia() const { return inverseInertia; }
     SbMatrix getWorldInverseInertia() const { return worldInverseInertia; }
@@ -160,7 +170,9 @@ private:
     SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
     SoSeparator* displayShape = nullptr;    // not referenced: a child of graph
     SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
-    std::vector<SbVec3f> collisionTriangles;
+    std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
+    MeshTree collisionTree;                   // over collisionTriangles
+    SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
     SbVec3f scale{1, 1, 1};
     int boundsTest = 2;   // 1 bounding ball, 2 bounding box
     int contactTest = 1;  // 1 exact mesh test, 2 ball contact
@@ -172,6 +184,15 @@ private:
     float regionRadius = 1.0f;
     float bounds[6] = {-1, -1, -1, 1, 1, 1};        // body frame, min xyz then max xyz
     float regionBounds[6] = {-1, -1, -1, 1, 1, 1};  // body frame, same layout
+    // The world boxes of `bounds` (0) and `regionBounds` (1) and the pose they were made for.
+    struct WorldBox
+    {
+        bool valid = false;
+        SbVec3f position;
+        SbRotation orientation;
+        float box[6];
+    };
+    mutable WorldBox worldBoxes[2];
     std::vector<ObjectLight*> lights;               // not owned
     float mass = 10.0f;
     SbVec3f position{0, 0, 0};          // world position of the centre of mass

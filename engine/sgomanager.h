@@ -97,6 +97,16 @@ public:
     // Returns NEXT_PRIMITIVE, so that every intersecting triangle pair is reported.
     static SoIntersectionDetectionAction::Resp intersectionCallback(
         void* closure, const SoIntersectingPrimitive* p1, const SoIntersectingPrimitive* p2);
+    // The callback's work for one intersecting pair of world-frame triangles: the points where
+    // the edges of each pierce the other, and both triangles in the lists of their objects
+    // (`side` 0: the object at `first`, 1: at `second`). Triangle `a` is the one whose
+    // fallback corner is taken when the record has no point yet.
+    static void addTrianglePair(CollisionRecord& record, const SbVec3f a[3], int sideA,
+                                const SbVec3f b[3], int sideB);
+    // The exact test done by Coin's intersection action on the two objects' collision graphs,
+    // as the reference for the tree walk of testIntersection: appends at most one record,
+    // filled through intersectionCallback.
+    void testIntersectionWithAction(int first, int second);
 
 private:
     // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.

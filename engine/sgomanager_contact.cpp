@@ -54,10 +54,15 @@ SoIntersectionDetectionAction::Resp SGOManager::intersectionCallback(
 {
     auto* manager = static_cast<SGOManager*>(closure);
     assert(!manager->collisions.empty());
-    CollisionRecord& record = manager->collisions.back();
-    const SbVec3f* a = p1->xf_vertex;
-    const SbVec3f* b = p2->xf_vertex;
+    // The slot a triangle came through (child 0 or 1 of the collision root) names its object.
+    addTrianglePair(manager->collisions.back(), p1->xf_vertex, p1->path->getIndex(1) == 0 ? 0 : 1,
+                    p2->xf_vertex, p2->path->getIndex(1) == 0 ? 0 : 1);
+    return SoIntersectionDetectionAction::NEXT_PRIMITIVE;
+}
 
+void SGOManager::addTrianglePair(CollisionRecord& record, const SbVec3f a[3], int sideA,
+                                 const SbVec3f b[3], int sideB)
+{
     SbVec3f nA = (a[1] - a[0]).cross(a[2] - a[1]);
     SbVec3f nB = (b[1] - b[0]).cross(b[2] - b[1]);
     nA.normalize();
@@ -72,12 +77,8 @@ SoIntersectionDetectionAction::Resp SGOManager::intersectionCallback(
     record.points.insert(record.points.end(), found.rbegin(), found.rend());
     if (record.points.empty()) record.points.push_back(a[1]);
 
-    // The slot a triangle came through (child 0 or 1 of the collision root) names its object.
-    for (const SoIntersectingPrimitive* p : {p1, p2}) {
-        std::vector<SbVec3f>& list = record.triangles[p->path->getIndex(1) == 0 ? 0 : 1];
-        list.insert(list.end(), p->xf_vertex, p->xf_vertex + 3);
-    }
-    return SoIntersectionDetectionAction::NEXT_PRIMITIVE;
+    record.triangles[sideA].insert(record.triangles[sideA].end(), a, a + 3);
+    record.triangles[sideB].insert(record.triangles[sideB].end(), b, b + 3);
 }
 
 bool SGOManager::insideTriangle(SbVec3f u, SbVec3f v, SbVec3f w)

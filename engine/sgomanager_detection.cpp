@@ -1,8 +1,9 @@
 // The pair pass: bounding-volume tests, region identifiers and the exact mesh test.
 #include "engine/sgomanager.h"
 
+#include "engine/meshtree.h"
 #include "engine/scenegraphobject.h"
-#include "engine/triboxoverlap.h"
+#include "engine/triangleintersect.h"
 #include "engine/worldbox.h"
 
 #include <Inventor/nodes/SoGroup.h>
@@ -11,8 +12,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cfloat>
+#include <cstdint>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,22 +25,12 @@ struct Volume
 {
     const SceneGraphObject* object;
     float radius;
-    float box[6];
+    bool region;  // the box is `regionBounds`, not `bounds`
 };
 
-Volume innerVolume(const SceneGraphObject* obj)
-{
-    Volume v{obj, obj->getRadius(), {}};
-    for (int i = 0; i < 6; ++i) v.box[i] = obj->getBound(i);
-    return v;
-}
+Volume innerVolume(const SceneGraphObject* obj) { return {obj, obj->getRadius(), false}; }
 
-Volume regionVolume(const SceneGraphObject* obj)
-{
-    Volume v{obj, obj->getRegionRadius(), {}};
-    for (int i = 0; i < 6; ++i) v.box[i] = obj->getRegionBound(i);
-    return v;
-}
+Volume regionVolume(const SceneGraphObject* obj) { return {obj, obj->getRegionRadius(), true}; }
 
 // Strict: spheres that only touch do not pass.
 bool spheresOverlap(const Volume& x, const Volume& y)
@@ -53,8 +45,8 @@ bool worldBoxesOverlap(const Volume& x, const Volume& y)
 {
     float bx[6];
     float by[6];
-    worldBox(x.box, x.object->getOrientation(), x.object->getPosition(), bx);
-    worldBox(y.box, y.object->getOrientation(), y.object->getPosition(), by);
+    x.object->getWorldBounds(x.region, bx);
+    y.object->getWorldBounds(y.region, by);
     return boxesOverlap(bx, by);
 }
 
@@ -76,67 +68,43 @@ bool shareRegionId(const SceneGraphObject* p, const SceneGraphObject* q)
     return false;
 }
 
-// World-frame corners of an object's collision triangles, placed by its transform node.
-void worldCorners(const SceneGraphObject* obj, std::vector<SbVec3f>& out)
+// World-frame corners of one mesh's triangles during one exact test, each triangle placed the
+// first time the walk asks for it (a large mesh crossing another touches few of its triangles).
+class PlacedTriangles
 {
-    const SbMatrix& m = obj->getTransform()->matrix.getValue();
-    const std::vector<SbVec3f>& local = obj->getCollisionTriangles();
-    out.resize(local.size());
-    for (size_t k = 0; k < local.size(); ++k) m.multVecMatrix(local[k], out[k]);
-}
-
-void grow(float box[6], const SbVec3f& p)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        box[axis] = std::min(box[axis], p[axis]);
-        box[3 + axis] = std::max(box[3 + axis], p[axis]);
+public:
+    void begin(const SceneGraphObject* obj)
+    {
+        local = &obj->getCollisionTriangles();
+        place = obj->getPlacement();
+        const size_t count = local->size() / 3;
+        if (stamp.size() < count) {
+            stamp.resize(count, 0);
+            world.resize(3 * count);
+        }
+        if (++now == 0) {  // the counter wrapped: forget every stamp
+            std::fill(stamp.begin(), stamp.end(), 0);
+            now = 1;
+        }
     }
-}
 
-const float EMPTY_BOX[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
-
-// Inclusive overlap: touching counts.
-bool boxesMeet(const float x[6], const float y[6])
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (y[3 + axis] < x[axis] || y[axis] > x[3 + axis]) return false;
-    return true;
-}
-
-// True when some triangle of `corners` reaches into `region`.
-bool anyTriangleMeets(const std::vector<SbVec3f>& corners, const float region[6])
-{
-    for (size_t k = 0; k + 2 < corners.size(); k += 3)
-        if (triangleMeetsBox(corners[k], corners[k + 1], corners[k + 2], region)) return true;
-    return false;
-}
-
-// Whether two meshes can intersect at all. Two crossing triangles share a point, which lies in
-// both meshes' boxes and in each of the two triangles: when no triangle of one mesh reaches
-// into the common part of the two boxes, the exact test cannot find anything. A body
-// floating inside a hollow cage is the common case: its box meets none of the walls. The
-// common part is widened a little for the rounding of Coin's own transforms.
-bool meshesMayMeet(const SceneGraphObject* a, const SceneGraphObject* b)
-{
-    thread_local std::vector<SbVec3f> cornersA, cornersB;
-    worldCorners(a, cornersA);
-    worldCorners(b, cornersB);
-    float boxA[6], boxB[6];
-    std::copy(EMPTY_BOX, EMPTY_BOX + 6, boxA);
-    std::copy(EMPTY_BOX, EMPTY_BOX + 6, boxB);
-    for (const SbVec3f& p : cornersA) grow(boxA, p);
-    for (const SbVec3f& p : cornersB) grow(boxB, p);
-    if (!boxesMeet(boxA, boxB)) return false;
-    float common[6];
-    for (int axis = 0; axis < 3; ++axis) {
-        const float lo = std::max(boxA[axis], boxB[axis]);
-        const float hi = std::min(boxA[3 + axis], boxB[3 + axis]);
-        const float slack = 1e-5f * (std::fabs(lo) + std::fabs(hi)) + 1e-6f;
-        common[axis] = lo - slack;
-        common[3 + axis] = hi + slack;
+    // Placed as Coin's action places them: each corner through the row-vector matrix.
+    const SbVec3f* triangle(std::uint32_t t)
+    {
+        if (stamp[t] != now) {
+            for (int k = 0; k < 3; ++k) place.multVecMatrix((*local)[3 * t + k], world[3 * t + k]);
+            stamp[t] = now;
+        }
+        return &world[3 * t];
     }
-    return anyTriangleMeets(cornersA, common) && anyTriangleMeets(cornersB, common);
-}
+
+private:
+    const std::vector<SbVec3f>* local = nullptr;
+    SbMatrix place;
+    std::vector<SbVec3f> world;
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t now = 0;
+};
 
 }  // namespace
 
@@ -193,12 +161,45 @@ void SGOManager::testIntersection(int first, int second)
     record.second = second;
     collisions.push_back(record);
 
-    // Coin's action costs about 100 µs a call even for meshes far apart; a pair that cannot
-    // meet is settled without it, with the same outcome: no record.
-    if (!a->getCollisionShape() || !b->getCollisionShape() || !meshesMayMeet(a, b)) {
-        collisions.pop_back();
-        return;
+    // Coin's action reports a pair with the triangle of the mesh with fewer triangles first (of
+    // `second` on a tie), in that mesh's order; the pairs are handed on the same way, so that
+    // each pair's points and fallback corner are the action's.
+    const MeshTree& treeA = a->getCollisionTree();
+    const MeshTree& treeB = b->getCollisionTree();
+    const bool aLeads = treeA.order.size() < treeB.order.size();
+    thread_local PlacedTriangles placedA, placedB;
+    placedA.begin(a);
+    placedB.begin(b);
+    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
+    crossing.clear();
+    if (a->getCollisionShape() && b->getCollisionShape())
+        walkMeshTrees(treeA, a->getPlacement(), treeB, b->getPlacement(),
+                      [&](std::uint32_t i, std::uint32_t j) {
+                          if (trianglesCross(placedA.triangle(i), placedB.triangle(j)))
+                              crossing.push_back(aLeads ? std::make_pair(i, j) : std::make_pair(j, i));
+                          return true;
+                      });
+    std::sort(crossing.begin(), crossing.end());
+    CollisionRecord& newest = collisions.back();
+    for (const auto& pair : crossing) {
+        if (aLeads)
+            addTrianglePair(newest, placedA.triangle(pair.first), 0, placedB.triangle(pair.second), 1);
+        else
+            addTrianglePair(newest, placedB.triangle(pair.first), 1, placedA.triangle(pair.second), 0);
     }
+    if (!newest.found) collisions.pop_back();
+}
+
+void SGOManager::testIntersectionWithAction(int first, int second)
+{
+    SceneGraphObject* a = sgoList[first];
+    SceneGraphObject* b = sgoList[second];
+
+    CollisionRecord record;
+    record.contactType = 1;
+    record.first = first;
+    record.second = second;
+    collisions.push_back(record);
 
     auto* slotA = static_cast<SoGroup*>(collisionRoot->getChild(0));
     auto* slotB = static_cast<SoGroup*>(collisionRoot->getChild(1));
