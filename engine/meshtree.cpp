@@ -114,25 +114,19 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
 
 namespace {
 
-// An affine map between the two mesh frames in column form: q = m · p + t.
-struct Affine
-{
-    float m[3][3];
-    float t[3];
-    float a[3][3];  // |m|, for box extents
-};
+using Map = MeshTreePair::Map;
 
 // The map from mesh frame `from` into mesh frame `to`, both given by their placements in the
-// world (row-vector matrices). Computed in double: p · from · to⁻¹.
-Affine between(const SbMatrix& from, const SbMatrix& to)
+// world (row-vector matrices), computed in double: p · from · to⁻¹.
+Map between(const SbMatrix& from, const SbMatrix& to)
 {
-    double f[4][4], inv[4][4];
+    double f[4][4], g[4][4], inv[4][4];
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) f[r][c] = from[r][c];
+        for (int c = 0; c < 4; ++c) {
+            f[r][c] = from[r][c];
+            g[r][c] = to[r][c];
+        }
     // Inverse of `to`: its upper 3 × 3 block inverted, and the translation carried back.
-    double g[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) g[r][c] = to[r][c];
     const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
                        g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
                        g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
@@ -147,13 +141,13 @@ Affine between(const SbMatrix& from, const SbMatrix& to)
     inv[2][2] = (g[0][0] * g[1][1] - g[0][1] * g[1][0]) / det;
     for (int c = 0; c < 3; ++c)
         inv[3][c] = -(g[3][0] * inv[0][c] + g[3][1] * inv[1][c] + g[3][2] * inv[2][c]);
-    Affine x{};
+    Map x{};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             // Row-vector product p · f · inv: the coefficient of p[c] in component r.
             const double v = f[c][0] * inv[0][r] + f[c][1] * inv[1][r] + f[c][2] * inv[2][r];
             x.m[r][c] = static_cast<float>(v);
-            x.a[r][c] = std::fabs(x.m[r][c]);
+            x.abs[r][c] = std::fabs(x.m[r][c]);
         }
         x.t[r] = static_cast<float>(f[3][0] * inv[0][r] + f[3][1] * inv[1][r] +
                                     f[3][2] * inv[2][r] + inv[3][r]);
@@ -161,10 +155,10 @@ Affine between(const SbMatrix& from, const SbMatrix& to)
     return x;
 }
 
-// Whether box `other`, carried into this frame by `map`, stays clear of `box` along one of this
-// frame's axes. The margin covers the rounding of the world-frame corners that the triangle test
-// sees, relative to the size and distance of the boxes.
-bool separatedAlongOwnAxes(const MeshTreeNode& box, const MeshTreeNode& other, const Affine& map)
+// Whether box `other`, carried into this frame by `map`, stays clear of `box` by more than
+// `margin` along one of this frame's axes.
+bool separatedAlongOwnAxes(const MeshTreeNode& box, const MeshTreeNode& other, const Map& map,
+                           float margin)
 {
     float c[3], h[3];
     for (int i = 0; i < 3; ++i) {
@@ -173,12 +167,97 @@ bool separatedAlongOwnAxes(const MeshTreeNode& box, const MeshTreeNode& other, c
     }
     for (int r = 0; r < 3; ++r) {
         const float centre = map.m[r][0] * c[0] + map.m[r][1] * c[1] + map.m[r][2] * c[2] + map.t[r];
-        const float half = map.a[r][0] * h[0] + map.a[r][1] * h[1] + map.a[r][2] * h[2];
+        const float half = map.abs[r][0] * h[0] + map.abs[r][1] * h[1] + map.abs[r][2] * h[2];
         const float ownCentre = (box.lo[r] + box.hi[r]) * 0.5f;
         const float ownHalf = (box.hi[r] - box.lo[r]) * 0.5f;
-        const float reach = ownHalf + half;
-        const float margin = 1e-5f * (reach + std::fabs(centre) + std::fabs(ownCentre)) + 1e-30f;
-        if (std::fabs(centre - ownCentre) > reach + margin) return true;
+        if (std::fabs(centre - ownCentre) > ownHalf + half + margin) return true;
+    }
+    return false;
+}
+
+// A placement taken apart as a scale per mesh axis and a turn: row i of its 3 × 3 block is
+// scale[i] times row i of `turn`. `rigid` is false when the rows are not at right angles (a
+// sheared placement); the turn must not be used then.
+struct Frame
+{
+    float scale[3];
+    double turn[3][3];
+    double origin[3];
+    bool rigid;
+};
+
+Frame frameOf(const SbMatrix& m)
+{
+    Frame f{};
+    for (int r = 0; r < 3; ++r) {
+        const double len = std::sqrt(double(m[r][0]) * m[r][0] + double(m[r][1]) * m[r][1] +
+                                     double(m[r][2]) * m[r][2]);
+        f.scale[r] = static_cast<float>(len);
+        for (int c = 0; c < 3; ++c) f.turn[r][c] = len > 0 ? m[r][c] / len : 0;
+        f.origin[r] = m[3][r];
+    }
+    f.rigid = true;
+    for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 3; ++q) {
+            const double d = f.turn[r][0] * f.turn[q][0] + f.turn[r][1] * f.turn[q][1] +
+                             f.turn[r][2] * f.turn[q][2];
+            if (std::fabs(d - (r == q ? 1.0 : 0.0)) > 1e-4) f.rigid = false;
+        }
+    return f;
+}
+
+// With both placements rigid, in scaled mesh coordinates (mesh point times the scale per axis)
+// the map from B to A is a turn and a shift: two node boxes are two oriented boxes.
+Map turnBetween(const Frame& a, const Frame& b)
+{
+    Map x{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double v = a.turn[i][0] * b.turn[j][0] + a.turn[i][1] * b.turn[j][1] +
+                             a.turn[i][2] * b.turn[j][2];
+            x.m[i][j] = static_cast<float>(v);
+            x.abs[i][j] = std::fabs(x.m[i][j]) + 1e-6f;  // widened for nearly parallel axes
+        }
+        x.t[i] = static_cast<float>(a.turn[i][0] * (b.origin[0] - a.origin[0]) +
+                                    a.turn[i][1] * (b.origin[1] - a.origin[1]) +
+                                    a.turn[i][2] * (b.origin[2] - a.origin[2]));
+    }
+    return x;
+}
+
+// The separating-axis test of two oriented boxes: the three axes of each box and the nine cross
+// products of one axis of each.
+bool separatedOriented(const MeshTreeNode& na, const MeshTreeNode& nb, const Map& r,
+                       const float scaleA[3], const float scaleB[3], float margin)
+{
+    float a[3], ha[3], b[3], hb[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = (na.lo[i] + na.hi[i]) * 0.5f * scaleA[i];
+        ha[i] = (na.hi[i] - na.lo[i]) * 0.5f * scaleA[i];
+        b[i] = (nb.lo[i] + nb.hi[i]) * 0.5f * scaleB[i];
+        hb[i] = (nb.hi[i] - nb.lo[i]) * 0.5f * scaleB[i];
+    }
+    float t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = r.m[i][0] * b[0] + r.m[i][1] * b[1] + r.m[i][2] * b[2] + r.t[i] - a[i];
+    for (int i = 0; i < 3; ++i) {
+        const float reach = ha[i] + r.abs[i][0] * hb[0] + r.abs[i][1] * hb[1] + r.abs[i][2] * hb[2];
+        if (std::fabs(t[i]) > reach + margin) return true;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const float d = r.m[0][j] * t[0] + r.m[1][j] * t[1] + r.m[2][j] * t[2];
+        const float reach = r.abs[0][j] * ha[0] + r.abs[1][j] * ha[1] + r.abs[2][j] * ha[2] + hb[j];
+        if (std::fabs(d) > reach + margin) return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float d = t[i2] * r.m[i1][j] - t[i1] * r.m[i2][j];
+            const float reach = ha[i1] * r.abs[i2][j] + ha[i2] * r.abs[i1][j] +
+                                hb[j1] * r.abs[i][j2] + hb[j2] * r.abs[i][j1];
+            if (std::fabs(d) > reach + margin) return true;
+        }
     }
     return false;
 }
@@ -188,52 +267,54 @@ float largestHalf(const MeshTreeNode& n)
     return std::max({n.hi[0] - n.lo[0], n.hi[1] - n.lo[1], n.hi[2] - n.lo[2]});
 }
 
-// How much a placement stretches lengths at most (the largest row length of its 3 × 3 block).
-float stretch(const SbMatrix& m)
+float largestScale(const Frame& f) { return std::max({f.scale[0], f.scale[1], f.scale[2]}); }
+
+float smallestScale(const Frame& f) { return std::min({f.scale[0], f.scale[1], f.scale[2]}); }
+
+// How far apart, in world units, two boxes may seem and still hold triangles that meet: the
+// rounding of the world-frame corners that the triangle test sees grows with the distance from
+// the world origin and with the size of the meshes.
+float worldMargin(const MeshTree& a, const Frame& fa, const MeshTree& b, const Frame& fb)
 {
-    float s = 0;
-    for (int r = 0; r < 3; ++r)
-        s = std::max(s, std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]));
-    return s;
+    float reach = 0;
+    for (int i = 0; i < 3; ++i) {
+        reach += static_cast<float>(std::fabs(fa.origin[i]) + std::fabs(fb.origin[i]));
+        reach += std::max(std::fabs(a.nodes[0].lo[i]), std::fabs(a.nodes[0].hi[i])) * largestScale(fa) +
+                 std::max(std::fabs(b.nodes[0].lo[i]), std::fabs(b.nodes[0].hi[i])) * largestScale(fb);
+    }
+    return 1e-5f * reach + 1e-30f;
 }
 
 }  // namespace
 
-void walkMeshTrees(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b,
-                   const SbMatrix& placeB,
-                   const std::function<bool(std::uint32_t, std::uint32_t)>& report)
+MeshTreePair::MeshTreePair(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b,
+                           const SbMatrix& placeB)
 {
-    if (a.empty() || b.empty()) return;
-    const Affine bIntoA = between(placeB, placeA);
-    const Affine aIntoB = between(placeA, placeB);
-    const float stretchA = stretch(placeA), stretchB = stretch(placeB);
-
-    // Depth first over pairs of nodes: a pair whose boxes are apart along any axis of either
-    // frame is dropped; otherwise the larger of the two (in world units) is opened.
-    struct Pair
-    {
-        std::uint32_t a, b;
-    };
-    thread_local std::vector<Pair> stack;
-    stack.clear();
-    stack.push_back({0, 0});
-    while (!stack.empty()) {
-        const Pair p = stack.back();
-        stack.pop_back();
-        const MeshTreeNode& na = a.nodes[p.a];
-        const MeshTreeNode& nb = b.nodes[p.b];
-        if (separatedAlongOwnAxes(na, nb, bIntoA) || separatedAlongOwnAxes(nb, na, aIntoB)) continue;
-        const bool leafA = na.count > 0, leafB = nb.count > 0;
-        if (leafA && leafB) {
-            for (std::uint32_t i = na.first; i < na.first + na.count; ++i)
-                for (std::uint32_t j = nb.first; j < nb.first + nb.count; ++j)
-                    if (!report(a.order[i], b.order[j])) return;
-        } else if (leafB || (!leafA && largestHalf(na) * stretchA >= largestHalf(nb) * stretchB)) {
-            stack.push_back({na.first + 1, p.b});
-            stack.push_back({na.first, p.b});
-        } else {
-            stack.push_back({p.a, nb.first + 1});
-            stack.push_back({p.a, nb.first});
-        }
+    const Frame frameA = frameOf(placeA), frameB = frameOf(placeB);
+    oriented = frameA.rigid && frameB.rigid && smallestScale(frameA) > 0 && smallestScale(frameB) > 0;
+    turn = turnBetween(frameA, frameB);
+    for (int i = 0; i < 3; ++i) {
+        scaleA[i] = frameA.scale[i];
+        scaleB[i] = frameB.scale[i];
     }
+    bIntoA = between(placeB, placeA);
+    aIntoB = between(placeA, placeB);
+    margin = worldMargin(a, frameA, b, frameB);
+    // The mesh-unit tests: the margin grows by the inverse of the smallest scale.
+    marginA = margin / std::max(smallestScale(frameA), 1e-30f);
+    marginB = margin / std::max(smallestScale(frameB), 1e-30f);
+    stretchA = largestScale(frameA);
+    stretchB = largestScale(frameB);
+}
+
+bool MeshTreePair::separated(const MeshTreeNode& na, const MeshTreeNode& nb) const
+{
+    if (oriented) return separatedOriented(na, nb, turn, scaleA, scaleB, margin);
+    return separatedAlongOwnAxes(na, nb, bIntoA, marginA) ||
+           separatedAlongOwnAxes(nb, na, aIntoB, marginB);
+}
+
+bool MeshTreePair::opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const
+{
+    return largestHalf(na) * stretchA >= largestHalf(nb) * stretchB;
 }

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // One node: an axis-aligned box in the mesh frame. count == 0: an inner node whose children are
@@ -42,11 +41,71 @@ struct MeshTree
 // are left out: they cannot cross anything (Coin's intersection action skips them too).
 MeshTree buildMeshTree(const std::vector<SbVec3f>& corners);
 
-// Reports each pair of triangles (index in mesh A, index in mesh B) whose leaf boxes may meet when
-// mesh A is placed by `placeA` and mesh B by `placeB` (Coin's row-vector matrices: world point =
-// mesh point · place). A pair is reported at most once. The boxes are tested with a margin for
-// rounding, so a pair whose triangles meet in the world is never left out; the caller tests the
-// triangles themselves. `report` returns false to stop the walk.
+// How two meshes lie against each other during one walk: mesh A placed by `placeA` and mesh B by
+// `placeB` (Coin's row-vector matrices: world point = mesh point · place).
+class MeshTreePair
+{
+public:
+    MeshTreePair(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b, const SbMatrix& placeB);
+
+    // Whether node `na` of A and node `nb` of B are apart along some axis. The boxes are tested
+    // with a margin for rounding, so boxes that hold triangles that meet in the world are never
+    // called apart.
+    bool separated(const MeshTreeNode& na, const MeshTreeNode& nb) const;
+    // Whether to open `na` rather than `nb`: the larger of the two in world units.
+    bool opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const;
+
+    // A linear map with a shift between two frames: q = m · p + t, and |m| for box extents.
+    struct Map
+    {
+        float m[3][3];
+        float abs[3][3];
+        float t[3];
+    };
+
+private:
+    bool oriented;     // both placements are turns with a scale per axis: `turn` applies
+    Map turn;          // B into A in scaled mesh coordinates
+    float scaleA[3], scaleB[3];
+    Map bIntoA, aIntoB;  // B into A and A into B in mesh coordinates, for any other placement
+    float margin;        // world units
+    float marginA, marginB;
+    float stretchA, stretchB;
+};
+
+// Reports each pair of triangles (index in mesh A, index in mesh B) whose leaf boxes may meet,
+// depth first; a pair is reported at most once. The caller tests the triangles themselves.
+// `report(i, j)` returns false to stop the walk.
+template <class Report>
 void walkMeshTrees(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b,
-                   const SbMatrix& placeB,
-                   const std::function<bool(std::uint32_t, std::uint32_t)>& report);
+                   const SbMatrix& placeB, Report&& report)
+{
+    if (a.empty() || b.empty()) return;
+    const MeshTreePair pair(a, placeA, b, placeB);
+    struct Visit
+    {
+        std::uint32_t a, b;
+    };
+    thread_local std::vector<Visit> stack;
+    stack.clear();
+    stack.push_back({0, 0});
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        const MeshTreeNode& na = a.nodes[v.a];
+        const MeshTreeNode& nb = b.nodes[v.b];
+        if (pair.separated(na, nb)) continue;
+        const bool leafA = na.count > 0, leafB = nb.count > 0;
+        if (leafA && leafB) {
+            for (std::uint32_t i = na.first; i < na.first + na.count; ++i)
+                for (std::uint32_t j = nb.first; j < nb.first + nb.count; ++j)
+                    if (!report(a.order[i], b.order[j])) return;
+        } else if (leafB || (!leafA && pair.opensFirst(na, nb))) {
+            stack.push_back({na.first + 1, v.b});
+            stack.push_back({na.first, v.b});
+        } else {
+            stack.push_back({v.a, nb.first + 1});
+            stack.push_back({v.a, nb.first});
+        }
+    }
+}

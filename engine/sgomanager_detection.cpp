@@ -81,6 +81,7 @@ public:
         if (stamp.size() < count) {
             stamp.resize(count, 0);
             world.resize(3 * count);
+            boxes.resize(count);
         }
         if (++now == 0) {  // the counter wrapped: forget every stamp
             std::fill(stamp.begin(), stamp.end(), 0);
@@ -92,16 +93,42 @@ public:
     const SbVec3f* triangle(std::uint32_t t)
     {
         if (stamp[t] != now) {
-            for (int k = 0; k < 3; ++k) place.multVecMatrix((*local)[3 * t + k], world[3 * t + k]);
+            Box& box = boxes[t];
+            for (int k = 0; k < 3; ++k) {
+                SbVec3f& p = world[3 * t + k];
+                place.multVecMatrix((*local)[3 * t + k], p);
+                for (int axis = 0; axis < 3; ++axis) {
+                    box.lo[axis] = k == 0 ? p[axis] : std::min(box.lo[axis], p[axis]);
+                    box.hi[axis] = k == 0 ? p[axis] : std::max(box.hi[axis], p[axis]);
+                }
+            }
             stamp[t] = now;
         }
         return &world[3 * t];
     }
 
+    // Whether the world boxes of triangle t here and triangle u of `other` meet (touching
+    // counts): triangles that cross share a point, which lies in both boxes.
+    bool boxesMeet(std::uint32_t t, PlacedTriangles& other, std::uint32_t u)
+    {
+        triangle(t);
+        other.triangle(u);
+        const Box& x = boxes[t];
+        const Box& y = other.boxes[u];
+        for (int axis = 0; axis < 3; ++axis)
+            if (y.hi[axis] < x.lo[axis] || y.lo[axis] > x.hi[axis]) return false;
+        return true;
+    }
+
 private:
     const std::vector<SbVec3f>* local = nullptr;
     SbMatrix place;
+    struct Box
+    {
+        float lo[3], hi[3];
+    };
     std::vector<SbVec3f> world;
+    std::vector<Box> boxes;
     std::vector<std::uint32_t> stamp;
     std::uint32_t now = 0;
 };
@@ -175,7 +202,8 @@ void SGOManager::testIntersection(int first, int second)
     if (a->getCollisionShape() && b->getCollisionShape())
         walkMeshTrees(treeA, a->getPlacement(), treeB, b->getPlacement(),
                       [&](std::uint32_t i, std::uint32_t j) {
-                          if (trianglesCross(placedA.triangle(i), placedB.triangle(j)))
+                          if (placedA.boxesMeet(i, placedB, j) &&
+                              trianglesCross(placedA.triangle(i), placedB.triangle(j)))
                               crossing.push_back(aLeads ? std::make_pair(i, j) : std::make_pair(j, i));
                           return true;
                       });

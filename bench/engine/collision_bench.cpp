@@ -48,9 +48,13 @@ private:
 };
 
 enum Side { OURS, COIN };
-enum Placement { CROSSING, APART, NESTED };
+enum Placement { CROSSING, APART, NESTED, NEAR };
 
-const char* placementName(int p) { return p == CROSSING ? "crossing" : p == APART ? "apart" : "nested"; }
+const char* placementName(int p)
+{
+    const char* const names[] = {"crossing", "apart", "nested", "near"};
+    return names[p];
+}
 
 // Coin's intersection action on objects `first` and `second` of the manager, filling the
 // manager's newest record through its own callback: the reference side.
@@ -160,16 +164,27 @@ bool storedBoxesOverlap(const SceneGraphObject* a, const SceneGraphObject* b)
     return boxesOverlap(wa, wb);
 }
 
-// Fills the manager with PLACEMENTS pairs of the two meshes, each pair placed at random (fixed
-// seed) so that the meshes cross (CROSSING), or do not while their stored boxes overlap (APART).
-// Coin's action decides which is which.
+// Whether Coin's action finds the last two objects of the manager crossing.
+bool crossingByCoin(SGOManager& m, CoinExactTest& coin)
+{
+    const int n = m.getObjectCount();
+    coin.run(n - 2, n - 1);
+    const bool crossing = !m.collisions.empty();
+    m.collisions.clear();
+    return crossing;
+}
+
+// Fills the manager with PLACEMENTS pairs of the two meshes as they meet in a simulation: turned
+// at random (fixed seed), the second coming from a random direction, placed where Coin's action
+// first finds them crossing (CROSSING, 1 % of the smaller radius deeper) or before that, 10 %
+// (APART) or 1 % (NEAR) further out, kept only where their stored boxes overlap.
 void placeGamePairs(SGOManager& m, const char* meshA, const char* meshB, Placement wanted)
 {
-    std::mt19937 random(7 + static_cast<int>(wanted));
+    std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(-1, 1);
     CoinExactTest coin(m);
     Silence quiet;
-    for (int tries = 0; m.getObjectCount() < 2 * PLACEMENTS && tries < 100000; ++tries) {
+    for (int tries = 0; m.getObjectCount() < 2 * PLACEMENTS && tries < 1000; ++tries) {
         auto* a = new SceneGraphObject;
         a->loadMesh(meshA, COLLISION_SHAPE, true);
         auto* b = new SceneGraphObject;
@@ -178,14 +193,27 @@ void placeGamePairs(SGOManager& m, const char* meshA, const char* meshB, Placeme
         b->setOrientation(SbVec3f(unit(random), unit(random), unit(random)), 3.2f * unit(random));
         SbVec3f d(unit(random), unit(random), unit(random));
         d.normalize();
-        b->setPosition((a->getRadius() + b->getRadius()) * 0.5f * (unit(random) + 1) * d);
         m.addObject(a);
         m.addObject(b);
-        const int n = m.getObjectCount();
-        coin.run(n - 2, n - 1);
-        const bool crossing = !m.collisions.empty();
-        m.collisions.clear();
-        if (crossing != (wanted == CROSSING) || (wanted == APART && !storedBoxesOverlap(a, b))) {
+        // Bisect the distance between touching centres (crossing) and the sum of the radii.
+        auto placeAt = [&](float distance) {
+            b->setPosition(distance * d);
+            b->integrate(0, 0);
+        };
+        float in = 0, out = a->getRadius() + b->getRadius();
+        placeAt(in);
+        bool usable = crossingByCoin(m, coin);
+        for (int step = 0; usable && step < 16; ++step) {
+            const float mid = (in + out) / 2;
+            placeAt(mid);
+            (crossingByCoin(m, coin) ? in : out) = mid;
+        }
+        const float nudge = (wanted == APART ? 0.1f : 0.01f) * std::min(a->getRadius(), b->getRadius());
+        placeAt(wanted == CROSSING ? in - nudge : out + nudge);
+        usable = usable && crossingByCoin(m, coin) == (wanted == CROSSING) &&
+                 (wanted == CROSSING || storedBoxesOverlap(a, b));
+        if (!usable) {
+            const int n = m.getObjectCount();
             m.deleteObjectAt(n - 1);
             m.deleteObjectAt(n - 2);
         }
@@ -205,7 +233,7 @@ void BM_GameMeshes(benchmark::State& state)
     m.deleteAllObjects();
 }
 BENCHMARK(BM_GameMeshes)
-    ->ArgsProduct({{0, 1, 2, 3}, {CROSSING, APART}, {OURS, COIN}})
+    ->ArgsProduct({{0, 1, 2, 3}, {CROSSING, APART, NEAR}, {OURS, COIN}})
     ->Unit(benchmark::kMicrosecond);
 
 // --- large meshes ----------------------------------------------------------------------------------
