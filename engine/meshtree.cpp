@@ -6,8 +6,8 @@
 
 namespace {
 
-// A leaf holds at most this many triangles: few enough that a leaf pair costs little more than
-// one more level of boxes would.
+// A leaf holds at most this many triangles (see isFlat): few enough that a leaf pair costs little
+// more than one more level of boxes would.
 const std::uint32_t LEAF_SIZE = 4;
 
 struct Centroids
@@ -50,6 +50,19 @@ int splitAxis(const Centroids& centres, const std::vector<std::uint32_t>& order,
     return best;
 }
 
+// A few triangles share a leaf only when their box is flat: triangles from two sides of a large
+// hollow mesh (the walls of a cage) would make a box as large as the whole mesh, which every
+// body inside it would meet.
+bool isFlat(const MeshTreeNode& node)
+{
+    float lo = FLT_MAX, hi = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        lo = std::min(lo, node.hi[axis] - node.lo[axis]);
+        hi = std::max(hi, node.hi[axis] - node.lo[axis]);
+    }
+    return lo <= 0.5f * hi;
+}
+
 bool hasArea(const SbVec3f& a, const SbVec3f& b, const SbVec3f& c)
 {
     return (b - a).cross(c - a).sqrLength() > 0;
@@ -89,7 +102,7 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
         tasks.pop_back();
         fitBox(tree.nodes[task.node], corners, tree.order, task.begin, task.end);
         const std::uint32_t count = task.end - task.begin;
-        if (count <= LEAF_SIZE) {
+        if (count == 1 || (count <= LEAF_SIZE && isFlat(tree.nodes[task.node]))) {
             tree.nodes[task.node].first = task.begin;
             tree.nodes[task.node].count = count;
             continue;
@@ -297,8 +310,11 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const SbMatrix& placeA, const Mesh
         scaleA[i] = frameA.scale[i];
         scaleB[i] = frameB.scale[i];
     }
-    bIntoA = between(placeB, placeA);
-    aIntoB = between(placeA, placeB);
+    // Only a sheared placement needs the general maps.
+    if (!oriented) {
+        bIntoA = between(placeB, placeA);
+        aIntoB = between(placeA, placeB);
+    }
     margin = worldMargin(a, frameA, b, frameB);
     // The mesh-unit tests: the margin grows by the inverse of the smallest scale.
     marginA = margin / std::max(smallestScale(frameA), 1e-30f);

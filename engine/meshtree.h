@@ -67,7 +67,7 @@ private:
     bool oriented;     // both placements are turns with a scale per axis: `turn` applies
     Map turn;          // B into A in scaled mesh coordinates
     float scaleA[3], scaleB[3];
-    Map bIntoA, aIntoB;  // B into A and A into B in mesh coordinates, for any other placement
+    Map bIntoA{}, aIntoB{};  // B into A and A into B in mesh coordinates, for any other placement
     float margin;        // world units
     float marginA, marginB;
     float stretchA, stretchB;

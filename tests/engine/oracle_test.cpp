@@ -218,11 +218,13 @@ TEST_F(OracleTest, SpheresGiveTheActionsTrianglePairs)
     SGOManager m;
     for (int k = 0; k < 2; ++k) {
         auto* sphere = new SceneGraphObject;
-        // 960 triangles each.
+        // 960 triangles each; the radius covers the stretched one below.
         sphere->attachShape(bench::uvSphere(32, 16, 1), COLLISION_SHAPE, false);
-        sphere->setRadius(1);
+        sphere->setRadius(1.5f);
         m.addObject(sphere);
     }
+    // The second one stretched along its own axes.
+    m.getObject(1)->setScale(1.3f, 0.8f, 1.1f);
     for (int k = 0; k < 150; ++k) {
         placeAtRandom(m, random);
         compare(m, RANDOM, "spheres", tally);

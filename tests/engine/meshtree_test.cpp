@@ -1,0 +1,150 @@
+// The mesh tree, its walk and the exact triangle test, against closed answers and brute force.
+#include "bench/engine/sphere.h"
+#include "engine/meshtree.h"
+#include "engine/scenegraphobject.h"
+#include "engine/triangleintersect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TriangleCase
+{
+    const char* name;
+    SbVec3f b[3];
+    bool cross;
+};
+
+// Triangle a is the right triangle (0,0,0), (2,0,0), (0,2,0) in the plane z = 0.
+const TriangleCase TRIANGLE_CASES[] = {
+    {"crossing", {SbVec3f(0.5f, 0.5f, -1), SbVec3f(0.5f, 0.5f, 1), SbVec3f(1.5f, -1, 0)}, true},
+    {"just_crossing", {SbVec3f(0.5f, 0.5f, -1e-6f), SbVec3f(0.5f, 0.5f, 1), SbVec3f(1, 1.5f, 1)}, true},
+    {"corner_on_face", {SbVec3f(0.5f, 0.5f, 0), SbVec3f(0.5f, 0.5f, 1), SbVec3f(1, 1.5f, 1)}, false},
+    {"corner_on_corner", {SbVec3f(0, 0, 0), SbVec3f(0, 0, 1), SbVec3f(-1, 1, 1)}, false},
+    {"edge_in_plane", {SbVec3f(0.2f, 0.2f, 0), SbVec3f(0.8f, 0.2f, 0), SbVec3f(0.5f, 0.5f, 1)}, false},
+    {"edges_touch", {SbVec3f(1, 1, 0), SbVec3f(1, 1, 1), SbVec3f(2, 2, 0.5f)}, false},
+    {"through_beside", {SbVec3f(3, 3, -1), SbVec3f(3, 3, 1), SbVec3f(4, 2, 0)}, false},
+    {"parallel_above", {SbVec3f(0, 0, 0.001f), SbVec3f(2, 0, 0.001f), SbVec3f(0, 2, 0.001f)}, false},
+    // In one plane: same facing with crossing edges counts, as with Coin's action; a triangle
+    // inside the other, or facing the other way (two bodies' faces pressed together), does not.
+    {"coplanar_edges_cross", {SbVec3f(0.5f, 0.5f, 0), SbVec3f(3, 0.5f, 0), SbVec3f(0.5f, 3, 0)}, true},
+    {"coplanar_inside", {SbVec3f(0.2f, 0.2f, 0), SbVec3f(0.5f, 0.2f, 0), SbVec3f(0.2f, 0.5f, 0)}, false},
+    {"coplanar_facing_away", {SbVec3f(0.5f, 0.5f, 0), SbVec3f(0.5f, 3, 0), SbVec3f(3, 0.5f, 0)}, false},
+};
+
+class TrianglesCross : public ::testing::TestWithParam<TriangleCase>
+{
+};
+
+TEST_P(TrianglesCross, GivesTheSameAnswerWhateverTheOrderOfTrianglesAndCorners)
+{
+    const SbVec3f a[3] = {SbVec3f(0, 0, 0), SbVec3f(2, 0, 0), SbVec3f(0, 2, 0)};
+    const TriangleCase& c = GetParam();
+    for (int turn = 0; turn < 3; ++turn) {
+        const SbVec3f b[3] = {c.b[turn], c.b[(turn + 1) % 3], c.b[(turn + 2) % 3]};
+        EXPECT_EQ(trianglesCross(a, b), c.cross) << "turn " << turn;
+        EXPECT_EQ(trianglesCross(b, a), c.cross) << "turn " << turn;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrianglesCross, ::testing::ValuesIn(TRIANGLE_CASES),
+                         [](const ::testing::TestParamInfo<TriangleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+std::vector<SbVec3f> sphereCorners(int segments)
+{
+    SceneGraphObject obj;
+    obj.attachShape(bench::uvSphere(segments, segments / 2, 1), COLLISION_SHAPE, false);
+    return obj.getCollisionTriangles();
+}
+
+TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
+{
+    std::vector<SbVec3f> corners = sphereCorners(24);
+    // Two triangles without area: a repeated corner, and three corners on a line.
+    corners.insert(corners.end(), {SbVec3f(0, 0, 0), SbVec3f(1, 0, 0), SbVec3f(1, 0, 0)});
+    corners.insert(corners.end(), {SbVec3f(0, 0, 0), SbVec3f(1, 1, 1), SbVec3f(2, 2, 2)});
+    const MeshTree tree = buildMeshTree(corners);
+    const std::uint32_t triangles = static_cast<std::uint32_t>(corners.size() / 3);
+
+    std::vector<std::uint32_t> seen = tree.order;
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(seen.size(), triangles - 2u);
+    for (std::uint32_t t = 0; t + 2 < triangles; ++t) EXPECT_EQ(seen[t], t);
+
+    auto inside = [](const MeshTreeNode& outer, const float lo[3], const float hi[3]) {
+        for (int axis = 0; axis < 3; ++axis)
+            if (lo[axis] < outer.lo[axis] || hi[axis] > outer.hi[axis]) return false;
+        return true;
+    };
+    std::uint32_t leafTriangles = 0;
+    for (const MeshTreeNode& node : tree.nodes) {
+        if (node.count == 0) {
+            ASSERT_LT(node.first + 1, tree.nodes.size());
+            EXPECT_TRUE(inside(node, tree.nodes[node.first].lo, tree.nodes[node.first].hi));
+            EXPECT_TRUE(inside(node, tree.nodes[node.first + 1].lo, tree.nodes[node.first + 1].hi));
+            continue;
+        }
+        leafTriangles += node.count;
+        for (std::uint32_t k = node.first; k < node.first + node.count; ++k)
+            for (int c = 0; c < 3; ++c) {
+                const float* p = corners[3 * tree.order[k] + c].getValue();
+                EXPECT_TRUE(inside(node, p, p));
+            }
+    }
+    EXPECT_EQ(leafTriangles, tree.order.size());
+    EXPECT_TRUE(buildMeshTree({}).empty());
+}
+
+// Placements of the second sphere against the first: turned, turned and scaled per axis, and
+// sheared (which no body has, but the walk must still not miss a pair).
+SbMatrix placement(int kind, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit(-1, 1);
+    SbMatrix m;
+    const SbVec3f scale = kind == 0 ? SbVec3f(1, 1, 1)
+                                    : SbVec3f(1 + 0.5f * unit(random), 1 + 0.5f * unit(random),
+                                              1 + 0.5f * unit(random));
+    const SbRotation scaleTurn = kind == 2 ? SbRotation(SbVec3f(1, 2, 3), 0.7f) : SbRotation::identity();
+    m.setTransform(SbVec3f(unit(random), unit(random), unit(random)) * 1.6f,
+                   SbRotation(SbVec3f(unit(random), unit(random), unit(random)), 3 * unit(random)),
+                   scale, scaleTurn);
+    return m;
+}
+
+TEST(MeshTree, WalkMissesNoCrossingPair)
+{
+    const std::vector<SbVec3f> corners = sphereCorners(16);
+    const MeshTree tree = buildMeshTree(corners);
+    const std::uint32_t n = static_cast<std::uint32_t>(corners.size() / 3);
+    std::mt19937 random(5);
+    for (int kind = 0; kind < 3; ++kind)
+        for (int k = 0; k < 20; ++k) {
+            const SbMatrix placeA = placement(0, random), placeB = placement(kind, random);
+            std::vector<SbVec3f> worldA(corners.size()), worldB(corners.size());
+            for (size_t c = 0; c < corners.size(); ++c) {
+                placeA.multVecMatrix(corners[c], worldA[c]);
+                placeB.multVecMatrix(corners[c], worldB[c]);
+            }
+            std::set<std::pair<std::uint32_t, std::uint32_t>> brute, walked;
+            for (std::uint32_t i = 0; i < n; ++i)
+                for (std::uint32_t j = 0; j < n; ++j)
+                    if (trianglesCross(&worldA[3 * i], &worldB[3 * j])) brute.insert({i, j});
+            walkMeshTrees(tree, placeA, tree, placeB, [&](std::uint32_t i, std::uint32_t j) {
+                EXPECT_TRUE(walked.insert({i, j}).second) << "pair reported twice";
+                return true;
+            });
+            for (const auto& pair : brute)
+                ASSERT_TRUE(walked.count(pair)) << "kind " << kind << ": missed " << pair.first
+                                                << ", " << pair.second;
+        }
+}
+
+}  // namespace
