@@ -1,5 +1,7 @@
 #include "engine/meshtree.h"
 
+#include <Inventor/SbDPMatrix.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -133,37 +135,16 @@ using Map = MeshTreePair::Map;
 // world (row-vector matrices), computed in double: p · from · to⁻¹.
 Map between(const SbMatrix& from, const SbMatrix& to)
 {
-    double f[4][4], g[4][4], inv[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            f[r][c] = from[r][c];
-            g[r][c] = to[r][c];
-        }
-    // Inverse of `to`: its upper 3 × 3 block inverted, and the translation carried back.
-    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
-                       g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
-                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-    inv[0][0] = (g[1][1] * g[2][2] - g[1][2] * g[2][1]) / det;
-    inv[0][1] = (g[0][2] * g[2][1] - g[0][1] * g[2][2]) / det;
-    inv[0][2] = (g[0][1] * g[1][2] - g[0][2] * g[1][1]) / det;
-    inv[1][0] = (g[1][2] * g[2][0] - g[1][0] * g[2][2]) / det;
-    inv[1][1] = (g[0][0] * g[2][2] - g[0][2] * g[2][0]) / det;
-    inv[1][2] = (g[0][2] * g[1][0] - g[0][0] * g[1][2]) / det;
-    inv[2][0] = (g[1][0] * g[2][1] - g[1][1] * g[2][0]) / det;
-    inv[2][1] = (g[0][1] * g[2][0] - g[0][0] * g[2][1]) / det;
-    inv[2][2] = (g[0][0] * g[1][1] - g[0][1] * g[1][0]) / det;
-    for (int c = 0; c < 3; ++c)
-        inv[3][c] = -(g[3][0] * inv[0][c] + g[3][1] * inv[1][c] + g[3][2] * inv[2][c]);
+    SbDPMatrix product(from);
+    product.multRight(SbDPMatrix(to).inverse());
     Map x{};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            // Row-vector product p · f · inv: the coefficient of p[c] in component r.
-            const double v = f[c][0] * inv[0][r] + f[c][1] * inv[1][r] + f[c][2] * inv[2][r];
-            x.m[r][c] = static_cast<float>(v);
+            // In column form the coefficient of p[c] in component r.
+            x.m[r][c] = static_cast<float>(product[c][r]);
             x.abs[r][c] = std::fabs(x.m[r][c]);
         }
-        x.t[r] = static_cast<float>(f[3][0] * inv[0][r] + f[3][1] * inv[1][r] +
-                                    f[3][2] * inv[2][r] + inv[3][r]);
+        x.t[r] = static_cast<float>(product[3][r]);
     }
     return x;
 }

@@ -133,6 +133,16 @@ private:
     std::uint32_t now = 0;
 };
 
+// A mesh-contact record for the pair, not found yet: the exact test fills it.
+CollisionRecord newMeshContact(int first, int second)
+{
+    CollisionRecord record;
+    record.contactType = 1;
+    record.first = first;
+    record.second = second;
+    return record;
+}
+
 }  // namespace
 
 void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
@@ -181,12 +191,7 @@ void SGOManager::testIntersection(int first, int second)
 {
     SceneGraphObject* a = sgoList[first];
     SceneGraphObject* b = sgoList[second];
-
-    CollisionRecord record;
-    record.contactType = 1;
-    record.first = first;
-    record.second = second;
-    collisions.push_back(record);
+    collisions.push_back(newMeshContact(first, second));
 
     // Coin's action reports a pair with the triangle of the mesh with fewer triangles first (of
     // `second` on a tie), in that mesh's order; the pairs are handed on the same way, so that
@@ -222,12 +227,7 @@ void SGOManager::testIntersectionWithAction(int first, int second)
 {
     SceneGraphObject* a = sgoList[first];
     SceneGraphObject* b = sgoList[second];
-
-    CollisionRecord record;
-    record.contactType = 1;
-    record.first = first;
-    record.second = second;
-    collisions.push_back(record);
+    collisions.push_back(newMeshContact(first, second));
 
     auto* slotA = static_cast<SoGroup*>(collisionRoot->getChild(0));
     auto* slotB = static_cast<SoGroup*>(collisionRoot->getChild(1));
