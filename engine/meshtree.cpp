@@ -234,10 +234,15 @@ bool separatedOriented(const MeshTreeNode& na, const MeshTreeNode& nb, const Map
     float t[3];
     for (int i = 0; i < 3; ++i)
         t[i] = r.m[i][0] * b[0] + r.m[i][1] * b[1] + r.m[i][2] * b[2] + r.t[i] - a[i];
+    // Along A's axes; a box of B that lies wholly inside A's box on all three (a body inside a
+    // hollow mesh, against the large boxes near the top of that mesh's tree) meets it.
+    bool inside = true;
     for (int i = 0; i < 3; ++i) {
-        const float reach = ha[i] + r.abs[i][0] * hb[0] + r.abs[i][1] * hb[1] + r.abs[i][2] * hb[2];
-        if (std::fabs(t[i]) > reach + margin) return true;
+        const float extent = r.abs[i][0] * hb[0] + r.abs[i][1] * hb[1] + r.abs[i][2] * hb[2];
+        if (std::fabs(t[i]) > ha[i] + extent + margin) return true;
+        inside = inside && std::fabs(t[i]) + extent <= ha[i];
     }
+    if (inside) return false;
     for (int j = 0; j < 3; ++j) {
         const float d = r.m[0][j] * t[0] + r.m[1][j] * t[1] + r.m[2][j] * t[2];
         const float reach = r.abs[0][j] * ha[0] + r.abs[1][j] * ha[1] + r.abs[2][j] * ha[2] + hb[j];

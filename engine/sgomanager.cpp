@@ -126,16 +126,20 @@ void SGOManager::stepObjects(double time, double dt)
     //    The resolution may delete objects: the length is read again after every pass, and an
     //    object that shifts into an index already passed waits for the next step.
     int n = static_cast<int>(sgoList.size());
+    takeAllPassVolumes();
     for (int i = 0; i < n; ++i) {
         SceneGraphObject* obj = sgoList[i];
         obj->setForce(gravity[0], gravity[1], gravity[2]);
         obj->setDamping(damping);
         obj->integrate(time, dt);
+        takePassVolume(i);
         if (i < n - 1) {
             detectCollisions(obj, i + 1);
             resolveCollisions(time, dt);
             collisions.clear();
         }
         n = static_cast<int>(sgoList.size());
+        if (n != static_cast<int>(passVolumes.size())) takeAllPassVolumes();  // a detonation
     }
+    passVolumesCurrent = false;
 }

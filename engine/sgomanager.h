@@ -3,6 +3,8 @@
 #include <Inventor/SbVec3f.h>
 #include <Inventor/collision/SoIntersectionDetectionAction.h>
 
+#include "engine/passgrid.h"
+
 #include <vector>
 
 class AnimatedSprite;
@@ -111,6 +113,29 @@ public:
 private:
     // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.
     void startExplosion(SbVec3f centre, float size, double time, double dt);
+
+    // The inner bounding volumes of every listed object, side by side in list order, so that a
+    // pair pass skips the partners whose volumes miss without visiting the objects themselves.
+    // Current only while stepObjects runs: it takes them afresh at its start and after every
+    // integration it or the resolution runs, and those are the only pose changes in a step.
+    struct PassVolume
+    {
+        SbVec3f position;  // world frame
+        float radius;
+        float box[6];      // world frame: `bounds` where the object is now
+        float reach[6];    // world frame: around both the sphere and `box`
+        int boundsTest;
+        bool isStatic;
+        bool isRegion;
+    };
+    void takePassVolume(int index);
+    void takeAllPassVolumes();
+    // False only when the pass over this partner can do nothing: not two regions or a region
+    // and a body (identifiers), and the inner volumes miss.
+    bool mayMeet(int i, int j) const;
+    std::vector<PassVolume> passVolumes;
+    bool passVolumesCurrent = false;
+    PassGrid passGrid;  // the reaches of the non-region objects, by list index
 
     SoSeparator* root;                       // referenced for the manager's life
     std::vector<SceneGraphObject*> sgoList;  // owned, in the order added

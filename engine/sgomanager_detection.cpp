@@ -163,9 +163,19 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
         }
     };
 
-    // Every other object, earlier ones included; the list does not change during the pass.
-    for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) {
-        if (j == i) continue;
+    // Every other object, earlier ones included, in list order; the list does not change during
+    // the pass. Inside a step the grid names the partners that can matter: those whose volumes
+    // may overlap, and the regions; a region's own pass visits everything.
+    thread_local std::vector<int> partners;
+    partners.clear();
+    if (passVolumesCurrent && !obj->isRegion()) {
+        passGrid.query(passVolumes[i].reach, partners);
+        std::sort(partners.begin(), partners.end());
+    } else {
+        for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
+    }
+    for (int j : partners) {
+        if (j == i || (passVolumesCurrent && !mayMeet(i, j))) continue;
         SceneGraphObject* other = sgoList[j];
         if (obj->isStatic() && other->isStatic()) continue;
 
@@ -185,6 +195,53 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
         if (shareRegionId(obj, other) && boundsOverlap(innerVolume(obj), innerVolume(other)))
             contact(j, other);
     }
+}
+
+void SGOManager::takePassVolume(int index)
+{
+    const SceneGraphObject* obj = sgoList[index];
+    PassVolume& v = passVolumes[index];
+    v.position = obj->getPosition();
+    v.radius = obj->getRadius();
+    obj->getWorldBounds(false, v.box);
+    v.boundsTest = obj->getBoundsTest();
+    v.isStatic = obj->isStatic();
+    v.isRegion = obj->isRegion();
+    for (int axis = 0; axis < 3; ++axis) {
+        v.reach[axis] = std::min(v.box[axis], v.position[axis] - v.radius);
+        v.reach[3 + axis] = std::max(v.box[3 + axis], v.position[axis] + v.radius);
+    }
+    if (passVolumesCurrent) passGrid.update(index, v.isRegion ? nullptr : v.reach);
+}
+
+void SGOManager::takeAllPassVolumes()
+{
+    passVolumesCurrent = false;
+    passVolumes.resize(sgoList.size());
+    std::vector<const float*> reaches(sgoList.size());
+    for (int k = 0; k < static_cast<int>(sgoList.size()); ++k) {
+        takePassVolume(k);
+        reaches[k] = passVolumes[k].isRegion ? nullptr : passVolumes[k].reach;
+    }
+    passGrid.rebuild(reaches);
+    passVolumesCurrent = true;
+}
+
+bool SGOManager::mayMeet(int i, int j) const
+{
+    const PassVolume& p = passVolumes[i];
+    const PassVolume& q = passVolumes[j];
+    if (p.isStatic && q.isStatic) return false;
+    if (p.isRegion || q.isRegion) return true;
+    // The bounding test of the pass, on the same values: spheres, boxes, or both.
+    auto spheres = [&] {
+        const SbVec3f d = p.position - q.position;
+        const float r = p.radius + q.radius;
+        return r * r > d.dot(d);
+    };
+    if (p.boundsTest == 1 && q.boundsTest == 1) return spheres();
+    if (p.boundsTest == 2 && q.boundsTest == 2) return boxesOverlap(p.box, q.box);
+    return spheres() && boxesOverlap(p.box, q.box);
 }
 
 void SGOManager::testIntersection(int first, int second)

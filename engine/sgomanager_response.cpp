@@ -63,6 +63,10 @@ void SGOManager::resolveCollisions(double time, double dt)
         // Redo the step for both from their restored poses with the new velocities.
         sgoList[a]->integrate(time, dt);
         sgoList[b]->integrate(time, dt);
+        if (passVolumesCurrent) {
+            takePassVolume(a);
+            takePassVolume(b);
+        }
     }
 }
 

@@ -1,0 +1,125 @@
+#include "engine/passgrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A box that would cover more cells than this along one axis is kept aside.
+const int MOST_CELLS_PER_AXIS = 4;
+// Cell coordinates stay well inside the 21 bits per axis of a key.
+const float FARTHEST_CELL = 1e6f;
+
+}  // namespace
+
+std::uint64_t PassGrid::key(int x, int y, int z)
+{
+    const std::uint64_t mask = (1u << 21) - 1;
+    return (static_cast<std::uint64_t>(x) & mask) | ((static_cast<std::uint64_t>(y) & mask) << 21) |
+           ((static_cast<std::uint64_t>(z) & mask) << 42);
+}
+
+PassGrid::Range PassGrid::rangeOf(const float* box) const
+{
+    Range r;
+    if (!box) return r;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float lo = box[axis] / cell, hi = box[3 + axis] / cell;
+        // Not finite, far out, or large: aside (the comparisons are false for NaN).
+        if (!(lo >= -FARTHEST_CELL && hi <= FARTHEST_CELL && lo <= hi)) return r;
+        r.lo[axis] = static_cast<int>(std::floor(lo));
+        r.hi[axis] = static_cast<int>(std::floor(hi));
+        if (r.hi[axis] - r.lo[axis] >= MOST_CELLS_PER_AXIS) return r;
+    }
+    r.aside = false;
+    return r;
+}
+
+void PassGrid::insert(int index, const Range& r)
+{
+    if (r.aside) {
+        aside.push_back(index);
+        return;
+    }
+    for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+        for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z) cells[key(x, y, z)].push_back(index);
+}
+
+void PassGrid::remove(int index, const Range& r)
+{
+    auto drop = [index](std::vector<int>& list) {
+        list.erase(std::find(list.begin(), list.end(), index));
+    };
+    if (r.aside) {
+        drop(aside);
+        return;
+    }
+    for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+        for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z) drop(cells[key(x, y, z)]);
+}
+
+void PassGrid::rebuild(const std::vector<const float*>& boxes)
+{
+    // Cells about as large as a typical box: most boxes then cover one to eight cells.
+    std::vector<float> sizes;
+    for (const float* box : boxes)
+        if (box) {
+            const float size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+            if (std::isfinite(size) && size > 0) sizes.push_back(size);
+        }
+    cell = 1;
+    if (!sizes.empty()) {
+        std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+        cell = sizes[sizes.size() / 2];
+    }
+    cells.clear();
+    aside.clear();
+    ranges.assign(boxes.size(), Range());
+    seen.assign(boxes.size(), 0);
+    stamp = 0;
+    for (int k = 0; k < static_cast<int>(boxes.size()); ++k) {
+        ranges[k] = rangeOf(boxes[k]);
+        insert(k, ranges[k]);
+    }
+}
+
+void PassGrid::update(int index, const float* box)
+{
+    const Range r = rangeOf(box);
+    const Range& old = ranges[index];
+    if (r.aside == old.aside && std::equal(r.lo, r.lo + 3, old.lo) && std::equal(r.hi, r.hi + 3, old.hi))
+        return;
+    remove(index, old);
+    insert(index, r);
+    ranges[index] = r;
+}
+
+void PassGrid::query(const float box[6], std::vector<int>& out)
+{
+    if (++stamp == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+    auto take = [&](int index) {
+        if (seen[index] != stamp) {
+            seen[index] = stamp;
+            out.push_back(index);
+        }
+    };
+    for (int index : aside) take(index);
+    const Range r = rangeOf(box);
+    if (r.aside) {
+        // A query box the cells cannot hold meets whatever is in them.
+        for (int k = 0; k < static_cast<int>(ranges.size()); ++k) take(k);
+        return;
+    }
+    for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+        for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                auto it = cells.find(key(x, y, z));
+                if (it != cells.end())
+                    for (int index : it->second) take(index);
+            }
+}
