@@ -1,0 +1,153 @@
+// The grid that narrows a pair pass to the partners that can matter, and the step that uses it.
+#include "engine/passgrid.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+
+#include <Inventor/SoInput.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using Box = std::array<float, 6>;
+
+bool meet(const Box& a, const Box& b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (b[3 + axis] < a[axis] || b[axis] > a[3 + axis]) return false;
+    return true;
+}
+
+TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> at(-20, 20), size(0.1f, 3);
+    std::vector<Box> boxes(200);
+    auto randomBox = [&] {
+        Box b;
+        for (int axis = 0; axis < 3; ++axis) {
+            b[axis] = at(random);
+            b[3 + axis] = b[axis] + size(random);
+        }
+        return b;
+    };
+    for (Box& b : boxes) b = randomBox();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    boxes[7] = {nan, 0, 0, 1, 1, 1};            // not finite: found by every query
+    boxes[8] = {-500, -500, -500, 500, 500, 500};  // larger than a few cells
+    std::vector<const float*> pointers;
+    for (const Box& b : boxes) pointers.push_back(b.data());
+    pointers[9] = nullptr;  // kept aside on purpose
+    PassGrid grid;
+    grid.rebuild(pointers);
+
+    for (int round = 0; round < 100; ++round) {
+        const int moved = static_cast<int>(random() % 200);
+        if (moved != 7 && moved != 8 && moved != 9) {
+            boxes[moved] = randomBox();
+            grid.update(moved, boxes[moved].data());
+        }
+        const Box query = randomBox();
+        std::vector<int> found;
+        grid.query(query.data(), found);
+        std::vector<int> sorted = found;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "found twice";
+        for (int k = 0; k < 200; ++k) {
+            if (k == 7 || k == 9 || meet(query, boxes[k])) {
+                ASSERT_TRUE(std::binary_search(sorted.begin(), sorted.end(), k)) << k;
+            }
+        }
+    }
+}
+
+// The same scene stepped by the manager and by the pair passes written out one by one, which
+// visit every partner: the grid must leave the outcome and the order of events as they are.
+void buildScene(SGOManager& m)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    // The shipped meshes are about 120 units across: scaled to about 2.4.
+    auto* region = new SceneGraphObject;
+    region->setScale(0.02f, 0.02f, 0.02f);
+    ASSERT_TRUE(region->loadMesh("Kostka.wrl", COLLISION_SHAPE, true));
+    region->setRegion(true);
+    region->setStatic(true);
+    region->setId(100);
+    region->setRegionBounds(-6, -6, -6, 6, 6, 6);
+    m.addObject(region);
+    for (int k = 0; k < 26; ++k) {
+        auto* body = new SceneGraphObject;
+        body->setScale(0.02f, 0.02f, 0.02f);
+        ASSERT_TRUE(body->loadMesh(k % 3 == 0 ? "Diamond.wrl" : "Kostka.wrl", COLLISION_SHAPE, true));
+        body->setBoundsTest(k % 4 == 0 ? 1 : 2);
+        body->setStatic(k % 9 == 0);
+        // On a grid 4.5 apart around the region's block, clear of each other at the start.
+        const int g = k < 13 ? k : k + 1;
+        body->setPosition(4.5f * SbVec3f(float(g % 3 - 1), float(g / 3 % 3 - 1), float(g / 9 - 1)));
+        body->setOrientation(SbVec3f(unit(random), unit(random), unit(random)), 3 * unit(random));
+        body->setVelocity(SbVec3f(unit(random), unit(random), unit(random)) * 6);
+        m.addObject(body);
+    }
+}
+
+std::string runSteps(SGOManager& m, bool byHand, std::vector<SbVec3f>& ends)
+{
+    std::ostringstream out;
+    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
+    const double dt = 1.0 / 30;
+    for (int s = 0; s < 40; ++s) {
+        if (!byHand) {
+            m.step(s * dt, dt);
+            continue;
+        }
+        // The steps of stepObjects, without its grid.
+        for (int i = 0; i < m.getObjectCount(); ++i)
+            if (!m.getObject(i)->isRegion()) m.getObject(i)->resetRegionIds();
+        for (int i = 0, n = m.getObjectCount(); i < n; ++i) {
+            SceneGraphObject* obj = m.getObject(i);
+            obj->setForce(0, 0, 0);
+            obj->setDamping(0);
+            obj->integrate(s * dt, dt);
+            if (i < n - 1) {
+                m.detectCollisions(obj, i + 1);
+                m.resolveCollisions(s * dt, dt);
+                m.collisions.clear();
+            }
+            n = m.getObjectCount();
+        }
+    }
+    std::cout.rdbuf(saved);
+    for (int i = 0; i < m.getObjectCount(); ++i) {
+        ends.push_back(m.getObject(i)->getPosition());
+        ends.push_back(m.getObject(i)->getVelocity());
+    }
+    return out.str();
+}
+
+TEST(PassGrid, StepGivesTheSameEventsAsPassesOverEveryPartner)
+{
+    SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/meshes");
+    SGOManager withGrid, byHand;
+    buildScene(withGrid);
+    buildScene(byHand);
+    std::vector<SbVec3f> endsGrid, endsHand;
+    const std::string a = runSteps(withGrid, false, endsGrid);
+    const std::string b = runSteps(byHand, true, endsHand);
+    EXPECT_GT(withGrid.getCollisionCount(), 5);
+    std::cerr << withGrid.getCollisionCount() << " impulses in both runs\n";
+    EXPECT_EQ(withGrid.getCollisionCount(), byHand.getCollisionCount());
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(endsGrid.size(), endsHand.size());
+    for (size_t k = 0; k < endsGrid.size(); ++k) EXPECT_TRUE(endsGrid[k] == endsHand[k]) << k;
+}
+
+}  // namespace
