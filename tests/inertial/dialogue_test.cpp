@@ -236,6 +236,32 @@ TEST_F(Dialogue, ColumnsWithAnOddNumberOfCrossingsAreCounted)
         << errors_;
 }
 
+TEST_F(Dialogue, AClosedMeshWhoseColumnsGrazeItIsToldApartFromAnOpenOne)
+{
+    // An octahedron with its corners on the axes: at step 0.0625 the grid's offsets cancel in
+    // |y| + |z|, so some columns along x meet its edges at x = 0, entry and exit nearly at one
+    // point. The mesh is closed; the grazing columns are counted, but not called holes.
+    testing::Mesh octahedron;
+    octahedron.points = {2, 0, 0, -2, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1};
+    octahedron.triangles = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4,
+                            2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
+    dir_.write("octahedron.wrl", testing::vrmlText(octahedron));
+    const DialogueOutcome outcome = run({"octahedron.wrl", "-64", "3"}, "");
+    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_EQ(errors_.rfind("inertial: warning: some columns graze the surface too closely to "
+                            "count both crossings; the results may be off:\n",
+                            0),
+              0u)
+        << errors_;
+    EXPECT_NE(errors_.find(" sampled columns crossed the surface an odd number of times"),
+              std::string::npos);
+    EXPECT_EQ(errors_.find("edges"), std::string::npos);
+    // Closed: the exact values are there to compare with.
+    EXPECT_NE(output_.find("Exact values of the closed mesh (divergence theorem):\n"),
+              std::string::npos);
+}
+
 TEST_F(Dialogue, AClosedMeshPrintsItsExactValuesAndNoWarning)
 {
     const DialogueOutcome outcome = run({"box.wrl", "0.1", "1"}, "");

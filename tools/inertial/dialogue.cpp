@@ -58,13 +58,20 @@ DialogueOutcome endOfInput(std::ostream& out)
 
 bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f; }
 
-// One short block on err when the mesh does not bound a solid: the counts that
-// are not zero. Returns whether it was printed.
+// One short block on err when the mesh does not bound a solid, or when columns
+// crossed it an odd number of times: the counts that are not zero. Returns whether
+// it was printed.
 bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool exactAsked,
                      std::ostream& err)
 {
     if (defects.closed() && state.oddColumns == 0) return false;
-    err << "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n";
+    // A closed mesh still gives odd columns where a column grazes the surface, its entry and
+    // exit closer than the walk's advance past a hit: the spans after it are then paired wrongly.
+    if (defects.closed())
+        err << "inertial: warning: some columns graze the surface too closely to count both"
+               " crossings; the results may be off:\n";
+    else
+        err << "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n";
     if (defects.openEdges > 0)
         err << "  " << defects.openEdges << " edges used by one triangle only\n";
     if (defects.overusedEdges > 0)
@@ -141,7 +148,8 @@ std::string usage()
            "difference of the sampled ones.\n"
            "\n"
            "Exit status: 0 done, 1 nothing saved, 2 command line not understood,\n"
-           "3 saved, but the mesh is not a closed surface (the counts are on stderr),\n"
+           "3 saved, but the mesh is not a closed surface or columns grazed it (the\n"
+           "counts are on stderr),\n"
            "255 ended at a prompt with k.\n"
            "\n"
            "Preview window (the mesh moved to its centre of mass, in view at the start):\n"
