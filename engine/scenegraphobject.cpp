@@ -9,6 +9,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/lists/SbStringList.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/nodes/SoShape.h>
 #include <Inventor/nodes/SoMatrixTransform.h>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <string>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,11 +159,41 @@ void SceneGraphObject::buildSceneNodes()
     refreshControlFrame();
 }
 
+namespace {
+
+// The file as Coin's search list finds it, or an empty string after saying where it looked.
+SbString findMeshFile(const char* fileName)
+{
+    const SbStringList& directories = SoInput::getDirectories();
+    const SbString path = SoInput::searchForFile(fileName, directories, SbStringList());
+    if (path.getLength() > 0) {
+        // Coin's message for a file it finds but cannot open has the same fault.
+        struct stat info;
+        std::FILE* file = std::fopen(path.getString(), "rb");
+        const bool readable =
+            file && ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+        if (file) std::fclose(file);
+        if (readable) return path;
+        std::fprintf(stderr, "voidrun: cannot read the mesh file '%s'\n", path.getString());
+        return SbString();
+    }
+    std::fprintf(stderr, "voidrun: cannot find the mesh file '%s'; looked in:\n", fileName);
+    for (int k = 0; k < directories.getLength(); ++k)
+        std::fprintf(stderr, "  '%s'\n", directories[k]->getString());
+    return path;
+}
+
+}  // namespace
+
 bool SceneGraphObject::loadMesh(const char* fileName, int usage, bool readAnnotation)
 {
     if (usage == 0) return true;
+    // Coin's own message for a file it cannot find puts the name into a format string, and a
+    // name with a '%' in it (from a tunnel file, say) would crash it: look the file up first.
+    const SbString path = findMeshFile(fileName);
+    if (path.getLength() == 0) return false;
     SoInput input;
-    if (!input.openFile(fileName, FALSE)) return false;
+    if (!input.openFile(path.getString(), FALSE)) return false;
     SoSeparator* shape = readMesh(input, fileName);
     if (!shape) return false;  // nothing changes
     attachShape(shape, usage, readAnnotation);

@@ -29,7 +29,7 @@ const BadFile SIMULATION_CASES[] = {
     {"mesh that does not parse", "echo 'garbage { [' > data/meshes/Bomber.wrl",
      "gauntlet --frames 60", "", 0, "Coin read error", ""},
     {"missing mesh", "rm data/meshes/Bomber.wrl", "gauntlet --frames 60", "", 0,
-     "Could not find 'Bomber.wrl'", ""},
+     "cannot find the mesh file 'Bomber.wrl'", ""},
     {"mesh that is a directory", "rm data/meshes/Kostka.wrl && mkdir data/meshes/Kostka.wrl",
      "cage-blocks --frames 60", "", 0, "Kostka.wrl", ""},
     {"face beyond the point list", "sed -i 's/coordIndex \\[/coordIndex [ 0, 1, 9999, -1,/' data/meshes/Kostka.wrl",

@@ -123,7 +123,7 @@ TEST(OptionsEndToEnd, DataIsFoundFromAnyDirectoryAndWhenMissingNamed)
             const auto r = shortRun(command, elsewhere.path());
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(objects(r), objects(home));
-            EXPECT_EQ(r.err.find("Could not find"), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("cannot find the mesh file"), std::string::npos) << r.err;
         }
     }
 

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fixture::TempFile;
 
@@ -58,6 +62,24 @@ TEST(SceneGraphObject, LoadMeshUsage)
     EXPECT_NE(obj.getGraph()->getChild(1), shape);
     EXPECT_EQ(obj.getCollisionShape(), shape);
     EXPECT_EQ(shape->getRefCount(), 1);
+}
+
+// Names come from outside (tunnel files, the command line): a '%' in one must reach no format
+// string of Coin's, whether the file is missing or is a directory.
+TEST(SceneGraphObject, MeshFilesThatCannotBeOpenedAreRefusedWhateverTheirNames)
+{
+    char folder[] = "/tmp/voidrun-meshname-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string directory = std::string(folder) + "/D%s%s%s%s%s%n.wrl";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    const std::string missing = std::string(folder) + "/K%s%s%s%s%s%s%n.wrl";
+    for (const std::string& name : {missing, directory, std::string("%s%s%s%s%s%s%n.wrl")}) {
+        SceneGraphObject obj;
+        EXPECT_FALSE(obj.loadMesh(name.c_str(), COLLISION_SHAPE, true)) << name;
+        EXPECT_EQ(obj.getCollisionShape(), nullptr);
+    }
+    ::rmdir(directory.c_str());
+    ::rmdir(folder);
 }
 
 TEST(SceneGraphObject, FileThatDoesNotParseChangesNothing)
