@@ -127,6 +127,23 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
     return tree;
 }
 
+MeshPose::MeshPose(const SbMatrix& m) : place(m)
+{
+    for (int r = 0; r < 3; ++r) {
+        const double len = std::sqrt(double(m[r][0]) * m[r][0] + double(m[r][1]) * m[r][1] +
+                                     double(m[r][2]) * m[r][2]);
+        scale[r] = static_cast<float>(len);
+        for (int c = 0; c < 3; ++c) turn[r][c] = len > 0 ? m[r][c] / len : 0;
+        origin[r] = m[3][r];
+    }
+    rigid = true;
+    for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 3; ++q) {
+            const double d = turn[r][0] * turn[q][0] + turn[r][1] * turn[q][1] + turn[r][2] * turn[q][2];
+            if (std::fabs(d - (r == q ? 1.0 : 0.0)) > 1e-4) rigid = false;
+        }
+}
+
 namespace {
 
 using Map = MeshTreePair::Map;
@@ -169,40 +186,9 @@ bool separatedAlongOwnAxes(const MeshTreeNode& box, const MeshTreeNode& other, c
     return false;
 }
 
-// A placement taken apart as a scale per mesh axis and a turn: row i of its 3 × 3 block is
-// scale[i] times row i of `turn`. `rigid` is false when the rows are not at right angles (a
-// sheared placement); the turn must not be used then.
-struct Frame
-{
-    float scale[3];
-    double turn[3][3];
-    double origin[3];
-    bool rigid;
-};
-
-Frame frameOf(const SbMatrix& m)
-{
-    Frame f{};
-    for (int r = 0; r < 3; ++r) {
-        const double len = std::sqrt(double(m[r][0]) * m[r][0] + double(m[r][1]) * m[r][1] +
-                                     double(m[r][2]) * m[r][2]);
-        f.scale[r] = static_cast<float>(len);
-        for (int c = 0; c < 3; ++c) f.turn[r][c] = len > 0 ? m[r][c] / len : 0;
-        f.origin[r] = m[3][r];
-    }
-    f.rigid = true;
-    for (int r = 0; r < 3; ++r)
-        for (int q = 0; q < 3; ++q) {
-            const double d = f.turn[r][0] * f.turn[q][0] + f.turn[r][1] * f.turn[q][1] +
-                             f.turn[r][2] * f.turn[q][2];
-            if (std::fabs(d - (r == q ? 1.0 : 0.0)) > 1e-4) f.rigid = false;
-        }
-    return f;
-}
-
 // With both placements rigid, in scaled mesh coordinates (mesh point times the scale per axis)
 // the map from B to A is a turn and a shift: two node boxes are two oriented boxes.
-Map turnBetween(const Frame& a, const Frame& b)
+Map turnBetween(const MeshPose& a, const MeshPose& b)
 {
     Map x{};
     for (int i = 0; i < 3; ++i) {
@@ -266,14 +252,14 @@ float largestHalf(const MeshTreeNode& n)
     return std::max({n.hi[0] - n.lo[0], n.hi[1] - n.lo[1], n.hi[2] - n.lo[2]});
 }
 
-float largestScale(const Frame& f) { return std::max({f.scale[0], f.scale[1], f.scale[2]}); }
+float largestScale(const MeshPose& f) { return std::max({f.scale[0], f.scale[1], f.scale[2]}); }
 
-float smallestScale(const Frame& f) { return std::min({f.scale[0], f.scale[1], f.scale[2]}); }
+float smallestScale(const MeshPose& f) { return std::min({f.scale[0], f.scale[1], f.scale[2]}); }
 
 // How far apart, in world units, two boxes may seem and still hold triangles that meet: the
 // rounding of the world-frame corners that the triangle test sees grows with the distance from
 // the world origin and with the size of the meshes.
-float worldMargin(const MeshTree& a, const Frame& fa, const MeshTree& b, const Frame& fb)
+float worldMargin(const MeshTree& a, const MeshPose& fa, const MeshTree& b, const MeshPose& fb)
 {
     float reach = 0;
     for (int i = 0; i < 3; ++i) {
@@ -286,27 +272,26 @@ float worldMargin(const MeshTree& a, const Frame& fa, const MeshTree& b, const F
 
 }  // namespace
 
-MeshTreePair::MeshTreePair(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b,
-                           const SbMatrix& placeB)
+MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
+                           const MeshPose& poseB)
 {
-    const Frame frameA = frameOf(placeA), frameB = frameOf(placeB);
-    oriented = frameA.rigid && frameB.rigid && smallestScale(frameA) > 0 && smallestScale(frameB) > 0;
-    turn = turnBetween(frameA, frameB);
+    oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
+    turn = turnBetween(poseA, poseB);
     for (int i = 0; i < 3; ++i) {
-        scaleA[i] = frameA.scale[i];
-        scaleB[i] = frameB.scale[i];
+        scaleA[i] = poseA.scale[i];
+        scaleB[i] = poseB.scale[i];
     }
     // Only a sheared placement needs the general maps.
     if (!oriented) {
-        bIntoA = between(placeB, placeA);
-        aIntoB = between(placeA, placeB);
+        bIntoA = between(poseB.place, poseA.place);
+        aIntoB = between(poseA.place, poseB.place);
     }
-    margin = worldMargin(a, frameA, b, frameB);
+    margin = worldMargin(a, poseA, b, poseB);
     // The mesh-unit tests: the margin grows by the inverse of the smallest scale.
-    marginA = margin / std::max(smallestScale(frameA), 1e-30f);
-    marginB = margin / std::max(smallestScale(frameB), 1e-30f);
-    stretchA = largestScale(frameA);
-    stretchB = largestScale(frameB);
+    marginA = margin / std::max(smallestScale(poseA), 1e-30f);
+    marginB = margin / std::max(smallestScale(poseB), 1e-30f);
+    stretchA = largestScale(poseA);
+    stretchB = largestScale(poseB);
 }
 
 bool MeshTreePair::separated(const MeshTreeNode& na, const MeshTreeNode& nb) const

@@ -41,12 +41,28 @@ struct MeshTree
 // are left out: they cannot cross anything (Coin's intersection action skips them too).
 MeshTree buildMeshTree(const std::vector<SbVec3f>& corners);
 
-// How two meshes lie against each other during one walk: mesh A placed by `placeA` and mesh B by
-// `placeB` (Coin's row-vector matrices: world point = mesh point · place).
+// A mesh's placement in the world (Coin's row-vector matrix: world point = mesh point · place),
+// taken apart once per pose as a scale per mesh axis and a turn: row i of its 3 × 3 block is
+// scale[i] times row i of `turn`. `rigid` is false when the rows are not at right angles (a
+// sheared placement); the turn must not be used then.
+struct MeshPose
+{
+    MeshPose() = default;
+    explicit MeshPose(const SbMatrix& place);
+
+    SbMatrix place = SbMatrix::identity();
+    float scale[3] = {1, 1, 1};
+    double turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double origin[3] = {0, 0, 0};
+    bool rigid = true;
+};
+
+// How two meshes lie against each other during one walk: mesh A placed by `poseA` and mesh B by
+// `poseB`.
 class MeshTreePair
 {
 public:
-    MeshTreePair(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b, const SbMatrix& placeB);
+    MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b, const MeshPose& poseB);
 
     // Whether node `na` of A and node `nb` of B are apart along some axis. The boxes are tested
     // with a margin for rounding, so boxes that hold triangles that meet in the world are never
@@ -77,11 +93,11 @@ private:
 // depth first; a pair is reported at most once. The caller tests the triangles themselves.
 // `report(i, j)` returns false to stop the walk.
 template <class Report>
-void walkMeshTrees(const MeshTree& a, const SbMatrix& placeA, const MeshTree& b,
-                   const SbMatrix& placeB, Report&& report)
+void walkMeshTrees(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
+                   const MeshPose& poseB, Report&& report)
 {
     if (a.empty() || b.empty()) return;
-    const MeshTreePair pair(a, placeA, b, placeB);
+    const MeshTreePair pair(a, poseA, b, poseB);
     struct Visit
     {
         std::uint32_t a, b;

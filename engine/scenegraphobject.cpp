@@ -302,6 +302,16 @@ void SceneGraphObject::updateTransform()
 {
     placement.setTransform(position, orientation, scale, scaleOrientation);
     transform->matrix.setValue(placement);
+    poseCurrent = false;
+}
+
+const MeshPose& SceneGraphObject::getPose() const
+{
+    if (!poseCurrent) {
+        pose = MeshPose(placement);
+        poseCurrent = true;
+    }
+    return pose;
 }
 
 void SceneGraphObject::setMass(float m)

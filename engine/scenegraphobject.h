@@ -76,6 +76,8 @@ public:
     // The placement that updateTransform last wrote into the transform node (row-vector matrix:
     // world point = mesh point · placement).
     const SbMatrix& getPlacement() const { return placement; }
+    // The same placement taken apart into scale and turn, worked out once per pose.
+    const MeshPose& getPose() const;
 
     // --- configuration ---------------------------------------------------------------------------
     void setBoundsTest(int test) { boundsTest = test; }
@@ -173,6 +175,8 @@ private:
     std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
     MeshTree collisionTree;                   // over collisionTriangles
     SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
+    mutable MeshPose pose;                      // of `placement` when poseCurrent
+    mutable bool poseCurrent = true;
     SbVec3f scale{1, 1, 1};
     int boundsTest = 2;   // 1 bounding ball, 2 bounding box
     int contactTest = 1;  // 1 exact mesh test, 2 ball contact

@@ -262,7 +262,7 @@ void SGOManager::testIntersection(int first, int second)
     thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
     crossing.clear();
     if (a->getCollisionShape() && b->getCollisionShape())
-        walkMeshTrees(treeA, a->getPlacement(), treeB, b->getPlacement(),
+        walkMeshTrees(treeA, a->getPose(), treeB, b->getPose(),
                       [&](std::uint32_t i, std::uint32_t j) {
                           if (placedA.boxesMeet(i, placedB, j) &&
                               trianglesCross(placedA.triangle(i), placedB.triangle(j)))

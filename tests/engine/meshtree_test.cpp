@@ -137,10 +137,11 @@ TEST(MeshTree, WalkMissesNoCrossingPair)
             for (std::uint32_t i = 0; i < n; ++i)
                 for (std::uint32_t j = 0; j < n; ++j)
                     if (trianglesCross(&worldA[3 * i], &worldB[3 * j])) brute.insert({i, j});
-            walkMeshTrees(tree, placeA, tree, placeB, [&](std::uint32_t i, std::uint32_t j) {
-                EXPECT_TRUE(walked.insert({i, j}).second) << "pair reported twice";
-                return true;
-            });
+            walkMeshTrees(tree, MeshPose(placeA), tree, MeshPose(placeB),
+                          [&](std::uint32_t i, std::uint32_t j) {
+                              EXPECT_TRUE(walked.insert({i, j}).second) << "pair reported twice";
+                              return true;
+                          });
             for (const auto& pair : brute)
                 ASSERT_TRUE(walked.count(pair)) << "kind " << kind << ": missed " << pair.first
                                                 << ", " << pair.second;
