@@ -205,35 +205,11 @@ Map turnBetween(const MeshPose& a, const MeshPose& b)
     return x;
 }
 
-// The separating-axis test of two oriented boxes: the three axes of each box and the nine cross
-// products of one axis of each.
-bool separatedOriented(const MeshTreeNode& na, const MeshTreeNode& nb, const Map& r,
-                       const float scaleA[3], const float scaleB[3], float margin)
+// The nine axes of the separating-axis test of two oriented boxes that are cross products of one
+// axis of each: `t` is B's centre less A's, in A's frame.
+bool separatedAlongCrossAxes(const float t[3], const float ha[3], const float hb[3], const Map& r,
+                             float margin)
 {
-    float a[3], ha[3], b[3], hb[3];
-    for (int i = 0; i < 3; ++i) {
-        a[i] = (na.lo[i] + na.hi[i]) * 0.5f * scaleA[i];
-        ha[i] = (na.hi[i] - na.lo[i]) * 0.5f * scaleA[i];
-        b[i] = (nb.lo[i] + nb.hi[i]) * 0.5f * scaleB[i];
-        hb[i] = (nb.hi[i] - nb.lo[i]) * 0.5f * scaleB[i];
-    }
-    float t[3];
-    for (int i = 0; i < 3; ++i)
-        t[i] = r.m[i][0] * b[0] + r.m[i][1] * b[1] + r.m[i][2] * b[2] + r.t[i] - a[i];
-    // Along A's axes; a box of B that lies wholly inside A's box on all three (a body inside a
-    // hollow mesh, against the large boxes near the top of that mesh's tree) meets it.
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        const float extent = r.abs[i][0] * hb[0] + r.abs[i][1] * hb[1] + r.abs[i][2] * hb[2];
-        if (std::fabs(t[i]) > ha[i] + extent + margin) return true;
-        inside = inside && std::fabs(t[i]) + extent <= ha[i];
-    }
-    if (inside) return false;
-    for (int j = 0; j < 3; ++j) {
-        const float d = r.m[0][j] * t[0] + r.m[1][j] * t[1] + r.m[2][j] * t[2];
-        const float reach = r.abs[0][j] * ha[0] + r.abs[1][j] * ha[1] + r.abs[2][j] * ha[2] + hb[j];
-        if (std::fabs(d) > reach + margin) return true;
-    }
     for (int i = 0; i < 3; ++i) {
         const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
         for (int j = 0; j < 3; ++j) {
@@ -245,6 +221,21 @@ bool separatedOriented(const MeshTreeNode& na, const MeshTreeNode& nb, const Map
         }
     }
     return false;
+}
+
+// Where the boxes of each thread's walk are kept between walks.
+struct SeenStore
+{
+    std::vector<MeshTreePair::Seen> a, b;
+    std::uint32_t stamp = 0;
+};
+thread_local SeenStore seenStore;
+
+// Makes room for `nodes` boxes; the new ones are not valid for any stamp.
+MeshTreePair::Seen* seenRoom(std::vector<MeshTreePair::Seen>& seen, std::size_t nodes)
+{
+    if (seen.size() < nodes) seen.resize(nodes, MeshTreePair::Seen{});
+    return seen.data();
 }
 
 float largestHalf(const MeshTreeNode& n)
@@ -274,6 +265,7 @@ float worldMargin(const MeshTree& a, const MeshPose& fa, const MeshTree& b, cons
 
 MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
                            const MeshPose& poseB)
+    : a(a), b(b)
 {
     oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
     turn = turnBetween(poseA, poseB);
@@ -292,13 +284,82 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     marginB = margin / std::max(smallestScale(poseB), 1e-30f);
     stretchA = largestScale(poseA);
     stretchB = largestScale(poseB);
+    if (oriented) {
+        if (++seenStore.stamp == 0) {  // the counter wrapped: forget every box
+            for (std::vector<Seen>* seen : {&seenStore.a, &seenStore.b})
+                for (Seen& s : *seen) s.stamp = 0;
+            seenStore.stamp = 1;
+        }
+        stamp = seenStore.stamp;
+        seenOfA = seenRoom(seenStore.a, a.nodes.size());
+        seenOfB = seenRoom(seenStore.b, b.nodes.size());
+    }
 }
 
-bool MeshTreePair::separated(const MeshTreeNode& na, const MeshTreeNode& nb) const
+const MeshTreePair::Seen& MeshTreePair::seenA(std::uint32_t n)
 {
-    if (oriented) return separatedOriented(na, nb, turn, scaleA, scaleB, margin);
-    return separatedAlongOwnAxes(na, nb, bIntoA, marginA) ||
-           separatedAlongOwnAxes(nb, na, aIntoB, marginB);
+    Seen& s = seenOfA[n];
+    if (s.stamp != stamp) {
+        const MeshTreeNode& node = a.nodes[n];
+        float d[3];
+        for (int i = 0; i < 3; ++i) {
+            s.centre[i] = (node.lo[i] + node.hi[i]) * 0.5f * scaleA[i];
+            s.half[i] = (node.hi[i] - node.lo[i]) * 0.5f * scaleA[i];
+            d[i] = s.centre[i] - turn.t[i];
+        }
+        // Into B's frame by the inverse turn: p = mᵀ · (q − t).
+        for (int j = 0; j < 3; ++j) {
+            s.there[j] = turn.m[0][j] * d[0] + turn.m[1][j] * d[1] + turn.m[2][j] * d[2];
+            s.reach[j] = turn.abs[0][j] * s.half[0] + turn.abs[1][j] * s.half[1] +
+                         turn.abs[2][j] * s.half[2];
+        }
+        s.stamp = stamp;
+    }
+    return s;
+}
+
+const MeshTreePair::Seen& MeshTreePair::seenB(std::uint32_t n)
+{
+    Seen& s = seenOfB[n];
+    if (s.stamp != stamp) {
+        const MeshTreeNode& node = b.nodes[n];
+        for (int i = 0; i < 3; ++i) {
+            s.centre[i] = (node.lo[i] + node.hi[i]) * 0.5f * scaleB[i];
+            s.half[i] = (node.hi[i] - node.lo[i]) * 0.5f * scaleB[i];
+        }
+        for (int i = 0; i < 3; ++i) {
+            s.there[i] = turn.m[i][0] * s.centre[0] + turn.m[i][1] * s.centre[1] +
+                         turn.m[i][2] * s.centre[2] + turn.t[i];
+            s.reach[i] = turn.abs[i][0] * s.half[0] + turn.abs[i][1] * s.half[1] +
+                         turn.abs[i][2] * s.half[2];
+        }
+        s.stamp = stamp;
+    }
+    return s;
+}
+
+bool MeshTreePair::separated(std::uint32_t na, std::uint32_t nb)
+{
+    if (!oriented)
+        return separatedAlongOwnAxes(a.nodes[na], b.nodes[nb], bIntoA, marginA) ||
+               separatedAlongOwnAxes(b.nodes[nb], a.nodes[na], aIntoB, marginB);
+    // The separating-axis test of two oriented boxes, A's three axes first, then B's.
+    const Seen& x = seenA(na);
+    const Seen& y = seenB(nb);
+    // A box of B that lies wholly inside A's box along A's axes (a body inside a hollow mesh,
+    // against the large boxes near the top of that mesh's tree) meets it.
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        const float gap = std::fabs(y.there[i] - x.centre[i]);
+        if (gap > x.half[i] + y.reach[i] + margin) return true;
+        inside = inside && gap + y.reach[i] <= x.half[i];
+    }
+    if (inside) return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(x.there[j] - y.centre[j]) > y.half[j] + x.reach[j] + margin) return true;
+    if (a.nodes[na].count > 0 && b.nodes[nb].count > 0) return false;
+    const float t[3] = {y.there[0] - x.centre[0], y.there[1] - x.centre[1], y.there[2] - x.centre[2]};
+    return separatedAlongCrossAxes(t, x.half, y.half, turn, margin);
 }
 
 bool MeshTreePair::opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const

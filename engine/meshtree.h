@@ -58,16 +58,20 @@ struct MeshPose
 };
 
 // How two meshes lie against each other during one walk: mesh A placed by `poseA` and mesh B by
-// `poseB`.
+// `poseB`. Each node is visited against many nodes of the other tree, so its box is carried into
+// the other mesh's frame once, the first time the walk asks for it. One walk at a time per
+// thread: the boxes are kept in storage of the thread that the next pair reuses.
 class MeshTreePair
 {
 public:
     MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b, const MeshPose& poseB);
+    MeshTreePair(const MeshTreePair&) = delete;
+    MeshTreePair& operator=(const MeshTreePair&) = delete;
 
     // Whether node `na` of A and node `nb` of B are apart along some axis. The boxes are tested
     // with a margin for rounding, so boxes that hold triangles that meet in the world are never
     // called apart.
-    bool separated(const MeshTreeNode& na, const MeshTreeNode& nb) const;
+    bool separated(std::uint32_t na, std::uint32_t nb);
     // Whether to open `na` rather than `nb`: the larger of the two in world units.
     bool opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const;
 
@@ -78,8 +82,21 @@ public:
         float abs[3][3];
         float t[3];
     };
+    // One node's box in scaled mesh coordinates: centre and half extent in its own mesh's frame,
+    // and the centre and half extent along the other mesh's axes of that box carried there.
+    struct Seen
+    {
+        float centre[3], half[3];
+        float there[3], reach[3];
+        std::uint32_t stamp;
+    };
 
 private:
+    const Seen& seenA(std::uint32_t n);
+    const Seen& seenB(std::uint32_t n);
+
+    const MeshTree& a;
+    const MeshTree& b;
     bool oriented;     // both placements are turns with a scale per axis: `turn` applies
     Map turn;          // B into A in scaled mesh coordinates
     float scaleA[3], scaleB[3];
@@ -87,6 +104,9 @@ private:
     float margin;        // world units
     float marginA, marginB;
     float stretchA, stretchB;
+    Seen* seenOfA = nullptr;  // by node, valid where `stamp` matches
+    Seen* seenOfB = nullptr;
+    std::uint32_t stamp = 0;
 };
 
 // Reports each pair of triangles (index in mesh A, index in mesh B) whose leaf boxes may meet,
@@ -97,7 +117,7 @@ void walkMeshTrees(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
                    const MeshPose& poseB, Report&& report)
 {
     if (a.empty() || b.empty()) return;
-    const MeshTreePair pair(a, poseA, b, poseB);
+    MeshTreePair pair(a, poseA, b, poseB);
     struct Visit
     {
         std::uint32_t a, b;
@@ -110,7 +130,7 @@ void walkMeshTrees(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
         stack.pop_back();
         const MeshTreeNode& na = a.nodes[v.a];
         const MeshTreeNode& nb = b.nodes[v.b];
-        if (pair.separated(na, nb)) continue;
+        if (pair.separated(v.a, v.b)) continue;
         const bool leafA = na.count > 0, leafB = nb.count > 0;
         if (leafA && leafB) {
             for (std::uint32_t i = na.first; i < na.first + na.count; ++i)
