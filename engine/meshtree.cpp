@@ -205,24 +205,6 @@ Map turnBetween(const MeshPose& a, const MeshPose& b)
     return x;
 }
 
-// The nine axes of the separating-axis test of two oriented boxes that are cross products of one
-// axis of each: `t` is B's centre less A's, in A's frame.
-bool separatedAlongCrossAxes(const float t[3], const float ha[3], const float hb[3], const Map& r,
-                             float margin)
-{
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const float d = t[i2] * r.m[i1][j] - t[i1] * r.m[i2][j];
-            const float reach = ha[i1] * r.abs[i2][j] + ha[i2] * r.abs[i1][j] +
-                                hb[j1] * r.abs[i][j2] + hb[j2] * r.abs[i][j1];
-            if (std::fabs(d) > reach + margin) return true;
-        }
-    }
-    return false;
-}
-
 // Where the boxes of each thread's walk are kept between walks.
 struct SeenStore
 {
@@ -268,11 +250,18 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     : a(a), b(b)
 {
     oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
-    turn = turnBetween(poseA, poseB);
+    const Map turn = turnBetween(poseA, poseB);
     for (int i = 0; i < 3; ++i) {
-        scaleA[i] = poseA.scale[i];
-        scaleB[i] = poseB.scale[i];
+        column[i] = lanes(turn.m[0][i], turn.m[1][i], turn.m[2][i]);
+        absColumn[i] = lanes(turn.abs[0][i], turn.abs[1][i], turn.abs[2][i]);
+        row[i] = lanes(turn.m[i][0], turn.m[i][1], turn.m[i][2]);
+        absRow[i] = lanes(turn.abs[i][0], turn.abs[i][1], turn.abs[i][2]);
+        absRowNext[i] = lanes(turn.abs[i][1], turn.abs[i][2], turn.abs[i][0]);
+        absRowAfter[i] = lanes(turn.abs[i][2], turn.abs[i][0], turn.abs[i][1]);
     }
+    shift = lanes(turn.t[0], turn.t[1], turn.t[2]);
+    scaleA = lanes(poseA.scale[0], poseA.scale[1], poseA.scale[2]);
+    scaleB = lanes(poseB.scale[0], poseB.scale[1], poseB.scale[2]);
     // Only a sheared placement needs the general maps.
     if (!oriented) {
         bIntoA = between(poseB.place, poseA.place);
@@ -296,23 +285,24 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     }
 }
 
+// The box of a node in scaled mesh coordinates.
+void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half)
+{
+    const Lanes lo = lanes(node.lo[0], node.lo[1], node.lo[2]);
+    const Lanes hi = lanes(node.hi[0], node.hi[1], node.hi[2]);
+    centre = (lo + hi) * 0.5f * scale;
+    half = (hi - lo) * 0.5f * scale;
+}
+
 const MeshTreePair::Seen& MeshTreePair::seenA(std::uint32_t n)
 {
     Seen& s = seenOfA[n];
     if (s.stamp != stamp) {
-        const MeshTreeNode& node = a.nodes[n];
-        float d[3];
-        for (int i = 0; i < 3; ++i) {
-            s.centre[i] = (node.lo[i] + node.hi[i]) * 0.5f * scaleA[i];
-            s.half[i] = (node.hi[i] - node.lo[i]) * 0.5f * scaleA[i];
-            d[i] = s.centre[i] - turn.t[i];
-        }
-        // Into B's frame by the inverse turn: p = mᵀ · (q − t).
-        for (int j = 0; j < 3; ++j) {
-            s.there[j] = turn.m[0][j] * d[0] + turn.m[1][j] * d[1] + turn.m[2][j] * d[2];
-            s.reach[j] = turn.abs[0][j] * s.half[0] + turn.abs[1][j] * s.half[1] +
-                         turn.abs[2][j] * s.half[2];
-        }
+        scaledBox(a.nodes[n], scaleA, s.centre, s.half);
+        // Into B's frame by the inverse turn: p = mᵀ · (q − t), lane j = Σi m[i][j] · d[i].
+        const Lanes d = s.centre - shift;
+        s.there = d[0] * row[0] + d[1] * row[1] + d[2] * row[2];
+        s.reach = s.half[0] * absRow[0] + s.half[1] * absRow[1] + s.half[2] * absRow[2];
         s.stamp = stamp;
     }
     return s;
@@ -322,17 +312,10 @@ const MeshTreePair::Seen& MeshTreePair::seenB(std::uint32_t n)
 {
     Seen& s = seenOfB[n];
     if (s.stamp != stamp) {
-        const MeshTreeNode& node = b.nodes[n];
-        for (int i = 0; i < 3; ++i) {
-            s.centre[i] = (node.lo[i] + node.hi[i]) * 0.5f * scaleB[i];
-            s.half[i] = (node.hi[i] - node.lo[i]) * 0.5f * scaleB[i];
-        }
-        for (int i = 0; i < 3; ++i) {
-            s.there[i] = turn.m[i][0] * s.centre[0] + turn.m[i][1] * s.centre[1] +
-                         turn.m[i][2] * s.centre[2] + turn.t[i];
-            s.reach[i] = turn.abs[i][0] * s.half[0] + turn.abs[i][1] * s.half[1] +
-                         turn.abs[i][2] * s.half[2];
-        }
+        scaledBox(b.nodes[n], scaleB, s.centre, s.half);
+        // Into A's frame: q = m · p + t, lane i = Σj m[i][j] · p[j].
+        s.there = s.centre[0] * column[0] + s.centre[1] * column[1] + s.centre[2] * column[2] + shift;
+        s.reach = s.half[0] * absColumn[0] + s.half[1] * absColumn[1] + s.half[2] * absColumn[2];
         s.stamp = stamp;
     }
     return s;
@@ -343,23 +326,33 @@ bool MeshTreePair::separated(std::uint32_t na, std::uint32_t nb)
     if (!oriented)
         return separatedAlongOwnAxes(a.nodes[na], b.nodes[nb], bIntoA, marginA) ||
                separatedAlongOwnAxes(b.nodes[nb], a.nodes[na], aIntoB, marginB);
-    // The separating-axis test of two oriented boxes, A's three axes first, then B's.
+    // The separating-axis test of two oriented boxes: A's three axes, B's three axes, and the
+    // nine cross products of one axis of each. Lane 3 is zero everywhere and separates nothing.
     const Seen& x = seenA(na);
     const Seen& y = seenB(nb);
+    const Lanes room = splat(margin);
+    const Lanes t = y.there - x.centre;  // B's centre less A's, in A's frame
+    const Lanes gap = absLanes(t);
+    if (anyLane(gap > x.half + y.reach + room)) return true;
     // A box of B that lies wholly inside A's box along A's axes (a body inside a hollow mesh,
     // against the large boxes near the top of that mesh's tree) meets it.
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        const float gap = std::fabs(y.there[i] - x.centre[i]);
-        if (gap > x.half[i] + y.reach[i] + margin) return true;
-        inside = inside && gap + y.reach[i] <= x.half[i];
-    }
-    if (inside) return false;
-    for (int j = 0; j < 3; ++j)
-        if (std::fabs(x.there[j] - y.centre[j]) > y.half[j] + x.reach[j] + margin) return true;
+    if (!anyLane(gap + y.reach > x.half)) return false;
+    if (anyLane(absLanes(x.there - y.centre) > y.half + x.reach + room)) return true;
+    // Two leaves are cheaper to hand on than to test further.
     if (a.nodes[na].count > 0 && b.nodes[nb].count > 0) return false;
-    const float t[3] = {y.there[0] - x.centre[0], y.there[1] - x.centre[1], y.there[2] - x.centre[2]};
-    return separatedAlongCrossAxes(t, x.half, y.half, turn, margin);
+    // Axis A_i × B_j, lane j: |t[i2]·m[i1][j] − t[i1]·m[i2][j]| against
+    // ha[i1]·|m[i2][j]| + ha[i2]·|m[i1][j]| + hb[j1]·|m[i][j2]| + hb[j2]·|m[i][j1]|.
+    const Lanes hbNext = lanes(y.half[1], y.half[2], y.half[0]);
+    const Lanes hbAfter = lanes(y.half[2], y.half[0], y.half[1]);
+    LaneMask apart = LaneMask{0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const Lanes d = t[i2] * row[i1] - t[i1] * row[i2];
+        const Lanes reach = x.half[i1] * absRow[i2] + x.half[i2] * absRow[i1] +
+                            hbNext * absRowAfter[i] + hbAfter * absRowNext[i];
+        apart |= absLanes(d) > reach + room;
+    }
+    return anyLane(apart);
 }
 
 bool MeshTreePair::opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const

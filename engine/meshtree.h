@@ -7,6 +7,8 @@
 // by index and a reordered list of triangle indices; buildMeshTree fills it once, when the mesh
 // is attached; walkMeshTrees reads it without knowing how it was built.
 
+#include "engine/lanes.h"
+
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec3f.h>
 
@@ -86,8 +88,8 @@ public:
     // and the centre and half extent along the other mesh's axes of that box carried there.
     struct Seen
     {
-        float centre[3], half[3];
-        float there[3], reach[3];
+        Lanes centre, half;
+        Lanes there, reach;
         std::uint32_t stamp;
     };
 
@@ -97,9 +99,13 @@ private:
 
     const MeshTree& a;
     const MeshTree& b;
-    bool oriented;     // both placements are turns with a scale per axis: `turn` applies
-    Map turn;          // B into A in scaled mesh coordinates
-    float scaleA[3], scaleB[3];
+    bool oriented;  // both placements are turns with a scale per axis: the turn below applies
+    // The turn m and shift t that carry B into A in scaled mesh coordinates, as the lanes the
+    // tests need: the columns and rows of m and |m|, and the rows of |m| rotated by one and by
+    // two places.
+    Lanes column[3], absColumn[3], row[3], absRow[3], absRowNext[3], absRowAfter[3];
+    Lanes shift;
+    Lanes scaleA, scaleB;
     Map bIntoA{}, aIntoB{};  // B into A and A into B in mesh coordinates, for any other placement
     float margin;        // world units
     float marginA, marginB;
