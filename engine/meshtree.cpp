@@ -220,11 +220,6 @@ MeshTreePair::Seen* seenRoom(std::vector<MeshTreePair::Seen>& seen, std::size_t 
     return seen.data();
 }
 
-float largestHalf(const MeshTreeNode& n)
-{
-    return std::max({n.hi[0] - n.lo[0], n.hi[1] - n.lo[1], n.hi[2] - n.lo[2]});
-}
-
 float largestScale(const MeshPose& f) { return std::max({f.scale[0], f.scale[1], f.scale[2]}); }
 
 float smallestScale(const MeshPose& f) { return std::min({f.scale[0], f.scale[1], f.scale[2]}); }
@@ -294,68 +289,29 @@ void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half
     half = (hi - lo) * 0.5f * scale;
 }
 
-const MeshTreePair::Seen& MeshTreePair::seenA(std::uint32_t n)
+void MeshTreePair::fillA(std::uint32_t n)
 {
     Seen& s = seenOfA[n];
-    if (s.stamp != stamp) {
-        scaledBox(a.nodes[n], scaleA, s.centre, s.half);
-        // Into B's frame by the inverse turn: p = mᵀ · (q − t), lane j = Σi m[i][j] · d[i].
-        const Lanes d = s.centre - shift;
-        s.there = d[0] * row[0] + d[1] * row[1] + d[2] * row[2];
-        s.reach = s.half[0] * absRow[0] + s.half[1] * absRow[1] + s.half[2] * absRow[2];
-        s.stamp = stamp;
-    }
-    return s;
+    scaledBox(a.nodes[n], scaleA, s.centre, s.half);
+    // Into B's frame by the inverse turn: p = mᵀ · (q − t), lane j = Σi m[i][j] · d[i].
+    const Lanes d = s.centre - shift;
+    s.there = d[0] * row[0] + d[1] * row[1] + d[2] * row[2];
+    s.reach = s.half[0] * absRow[0] + s.half[1] * absRow[1] + s.half[2] * absRow[2];
+    s.stamp = stamp;
 }
 
-const MeshTreePair::Seen& MeshTreePair::seenB(std::uint32_t n)
+void MeshTreePair::fillB(std::uint32_t n)
 {
     Seen& s = seenOfB[n];
-    if (s.stamp != stamp) {
-        scaledBox(b.nodes[n], scaleB, s.centre, s.half);
-        // Into A's frame: q = m · p + t, lane i = Σj m[i][j] · p[j].
-        s.there = s.centre[0] * column[0] + s.centre[1] * column[1] + s.centre[2] * column[2] + shift;
-        s.reach = s.half[0] * absColumn[0] + s.half[1] * absColumn[1] + s.half[2] * absColumn[2];
-        s.stamp = stamp;
-    }
-    return s;
+    scaledBox(b.nodes[n], scaleB, s.centre, s.half);
+    // Into A's frame: q = m · p + t, lane i = Σj m[i][j] · p[j].
+    s.there = s.centre[0] * column[0] + s.centre[1] * column[1] + s.centre[2] * column[2] + shift;
+    s.reach = s.half[0] * absColumn[0] + s.half[1] * absColumn[1] + s.half[2] * absColumn[2];
+    s.stamp = stamp;
 }
 
-bool MeshTreePair::separated(std::uint32_t na, std::uint32_t nb)
+bool MeshTreePair::separatedSheared(std::uint32_t na, std::uint32_t nb) const
 {
-    if (!oriented)
-        return separatedAlongOwnAxes(a.nodes[na], b.nodes[nb], bIntoA, marginA) ||
-               separatedAlongOwnAxes(b.nodes[nb], a.nodes[na], aIntoB, marginB);
-    // The separating-axis test of two oriented boxes: A's three axes, B's three axes, and the
-    // nine cross products of one axis of each. Lane 3 is zero everywhere and separates nothing.
-    const Seen& x = seenA(na);
-    const Seen& y = seenB(nb);
-    const Lanes room = splat(margin);
-    const Lanes t = y.there - x.centre;  // B's centre less A's, in A's frame
-    const Lanes gap = absLanes(t);
-    if (anyLane(gap > x.half + y.reach + room)) return true;
-    // A box of B that lies wholly inside A's box along A's axes (a body inside a hollow mesh,
-    // against the large boxes near the top of that mesh's tree) meets it.
-    if (!anyLane(gap + y.reach > x.half)) return false;
-    if (anyLane(absLanes(x.there - y.centre) > y.half + x.reach + room)) return true;
-    // Two leaves are cheaper to hand on than to test further.
-    if (a.nodes[na].count > 0 && b.nodes[nb].count > 0) return false;
-    // Axis A_i × B_j, lane j: |t[i2]·m[i1][j] − t[i1]·m[i2][j]| against
-    // ha[i1]·|m[i2][j]| + ha[i2]·|m[i1][j]| + hb[j1]·|m[i][j2]| + hb[j2]·|m[i][j1]|.
-    const Lanes hbNext = lanes(y.half[1], y.half[2], y.half[0]);
-    const Lanes hbAfter = lanes(y.half[2], y.half[0], y.half[1]);
-    LaneMask apart = LaneMask{0, 0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        const Lanes d = t[i2] * row[i1] - t[i1] * row[i2];
-        const Lanes reach = x.half[i1] * absRow[i2] + x.half[i2] * absRow[i1] +
-                            hbNext * absRowAfter[i] + hbAfter * absRowNext[i];
-        apart |= absLanes(d) > reach + room;
-    }
-    return anyLane(apart);
-}
-
-bool MeshTreePair::opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const
-{
-    return largestHalf(na) * stretchA >= largestHalf(nb) * stretchB;
+    return separatedAlongOwnAxes(a.nodes[na], b.nodes[nb], bIntoA, marginA) ||
+           separatedAlongOwnAxes(b.nodes[nb], a.nodes[na], aIntoB, marginB);
 }

@@ -12,6 +12,7 @@
 #include <Inventor/SbMatrix.h>
 #include <Inventor/SbVec3f.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -73,9 +74,12 @@ public:
     // Whether node `na` of A and node `nb` of B are apart along some axis. The boxes are tested
     // with a margin for rounding, so boxes that hold triangles that meet in the world are never
     // called apart.
-    bool separated(std::uint32_t na, std::uint32_t nb);
+    inline bool separated(std::uint32_t na, std::uint32_t nb);
     // Whether to open `na` rather than `nb`: the larger of the two in world units.
-    bool opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const;
+    bool opensFirst(const MeshTreeNode& na, const MeshTreeNode& nb) const
+    {
+        return largestSide(na) * stretchA >= largestSide(nb) * stretchB;
+    }
 
     // A linear map with a shift between two frames: q = m · p + t, and |m| for box extents.
     struct Map
@@ -94,8 +98,23 @@ public:
     };
 
 private:
-    const Seen& seenA(std::uint32_t n);
-    const Seen& seenB(std::uint32_t n);
+    const Seen& seenA(std::uint32_t n)
+    {
+        if (seenOfA[n].stamp != stamp) fillA(n);
+        return seenOfA[n];
+    }
+    const Seen& seenB(std::uint32_t n)
+    {
+        if (seenOfB[n].stamp != stamp) fillB(n);
+        return seenOfB[n];
+    }
+    void fillA(std::uint32_t n);
+    void fillB(std::uint32_t n);
+    bool separatedSheared(std::uint32_t na, std::uint32_t nb) const;
+    static float largestSide(const MeshTreeNode& n)
+    {
+        return std::max({n.hi[0] - n.lo[0], n.hi[1] - n.lo[1], n.hi[2] - n.lo[2]});
+    }
 
     const MeshTree& a;
     const MeshTree& b;
@@ -115,6 +134,38 @@ private:
     std::uint32_t stamp = 0;
 };
 
+bool MeshTreePair::separated(std::uint32_t na, std::uint32_t nb)
+{
+    if (!oriented) return separatedSheared(na, nb);
+    // The separating-axis test of two oriented boxes: A's three axes, B's three axes, and the
+    // nine cross products of one axis of each. Lane 3 is zero everywhere and separates nothing.
+    const Seen& x = seenA(na);
+    const Seen& y = seenB(nb);
+    const Lanes room = splat(margin);
+    const Lanes t = y.there - x.centre;  // B's centre less A's, in A's frame
+    const Lanes gap = absLanes(t);
+    if (anyLane(gap > x.half + y.reach + room)) return true;
+    // A box of B that lies wholly inside A's box along A's axes (a body inside a hollow mesh,
+    // against the large boxes near the top of that mesh's tree) meets it.
+    if (!anyLane(gap + y.reach > x.half)) return false;
+    if (anyLane(absLanes(x.there - y.centre) > y.half + x.reach + room)) return true;
+    // Two leaves are cheaper to hand on than to test further.
+    if (a.nodes[na].count > 0 && b.nodes[nb].count > 0) return false;
+    // Axis A_i × B_j, lane j: |t[i2]·m[i1][j] − t[i1]·m[i2][j]| against
+    // ha[i1]·|m[i2][j]| + ha[i2]·|m[i1][j]| + hb[j1]·|m[i][j2]| + hb[j2]·|m[i][j1]|.
+    const Lanes hbNext = lanes(y.half[1], y.half[2], y.half[0]);
+    const Lanes hbAfter = lanes(y.half[2], y.half[0], y.half[1]);
+    LaneMask apart = LaneMask{0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const Lanes d = t[i2] * row[i1] - t[i1] * row[i2];
+        const Lanes reach = x.half[i1] * absRow[i2] + x.half[i2] * absRow[i1] +
+                            hbNext * absRowAfter[i] + hbAfter * absRowNext[i];
+        apart |= absLanes(d) > reach + room;
+    }
+    return anyLane(apart);
+}
+
 // Reports each pair of triangles (index in mesh A, index in mesh B) whose leaf boxes may meet,
 // depth first; a pair is reported at most once. The caller tests the triangles themselves.
 // `report(i, j)` returns false to stop the walk.
@@ -128,12 +179,16 @@ void walkMeshTrees(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
     {
         std::uint32_t a, b;
     };
+    // The pairs still to visit; grown by hand so that a push stays a store.
     thread_local std::vector<Visit> stack;
-    stack.clear();
-    stack.push_back({0, 0});
-    while (!stack.empty()) {
-        const Visit v = stack.back();
-        stack.pop_back();
+    std::size_t top = 0;
+    auto push = [&](std::uint32_t x, std::uint32_t y) {
+        if (top == stack.size()) stack.resize(2 * top + 64);
+        stack[top++] = Visit{x, y};
+    };
+    push(0, 0);
+    while (top > 0) {
+        const Visit v = stack[--top];
         const MeshTreeNode& na = a.nodes[v.a];
         const MeshTreeNode& nb = b.nodes[v.b];
         if (pair.separated(v.a, v.b)) continue;
@@ -143,11 +198,11 @@ void walkMeshTrees(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
                 for (std::uint32_t j = nb.first; j < nb.first + nb.count; ++j)
                     if (!report(a.order[i], b.order[j])) return;
         } else if (leafB || (!leafA && pair.opensFirst(na, nb))) {
-            stack.push_back({na.first + 1, v.b});
-            stack.push_back({na.first, v.b});
+            push(na.first + 1, v.b);
+            push(na.first, v.b);
         } else {
-            stack.push_back({v.a, nb.first + 1});
-            stack.push_back({v.a, nb.first});
+            push(v.a, nb.first + 1);
+            push(v.a, nb.first);
         }
     }
 }

@@ -21,10 +21,18 @@ void normalizeIfLong(SbVec3f& v)
     if (len > 0) v /= len;
 }
 
+// The points one triangle pair gives: at most one per edge of either triangle.
+struct EdgePoints
+{
+    SbVec3f at[6];
+    int count = 0;
+    void push_back(const SbVec3f& p) { at[count++] = p; }
+};
+
 // Where the edges of triangle `a` cross the plane of triangle `b` inside `b`, for one edge k.
 // Appends the point found, if any, to `out`.
 void edgeAgainstTriangle(const SbVec3f a[3], int k, const SbVec3f b[3], const SbVec3f& nB,
-                         std::vector<SbVec3f>& out)
+                         EdgePoints& out)
 {
     const SbVec3f& start = a[k];
     const SbVec3f edge = a[(k + 1) % 3] - start;
@@ -69,12 +77,12 @@ void SGOManager::addTrianglePair(CollisionRecord& record, const SbVec3f a[3], in
     nB.normalize();
 
     record.found = true;
-    std::vector<SbVec3f> found;
+    EdgePoints found;
     for (int k = 0; k < 3; ++k) {
         edgeAgainstTriangle(a, k, b, nB, found);
         edgeAgainstTriangle(b, k, a, nA, found);
     }
-    record.points.insert(record.points.end(), found.rbegin(), found.rend());
+    for (int n = found.count - 1; n >= 0; --n) record.points.push_back(found.at[n]);
     if (record.points.empty()) record.points.push_back(a[1]);
 
     record.triangles[sideA].insert(record.triangles[sideA].end(), a, a + 3);
