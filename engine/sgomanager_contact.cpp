@@ -2,6 +2,7 @@
 // normal that the response uses. World frame, single precision unless noted.
 #include "engine/sgomanager.h"
 
+#include "engine/coinmath.h"
 #include "engine/scenegraphobject.h"
 
 #include <Inventor/SoPath.h>
@@ -17,7 +18,7 @@ const float DELETED = -999.0f;
 
 void normalizeIfLong(SbVec3f& v)
 {
-    const float len = v.length();
+    const float len = lengthOf(v);
     if (len > 0) v /= len;
 }
 
@@ -44,7 +45,7 @@ void edgeAgainstTriangle(const SbVec3f a[3], int k, const SbVec3f b[3], const Sb
         // within the edge (closer to the midpoint than the end points are) and inside b.
         const float t = toPlane / across;
         const SbVec3f x = start + edge * t;
-        if ((mid - x).length() < (mid - start).length() &&
+        if (lengthOf(mid - x) < lengthOf(mid - start) &&
             SGOManager::insideTriangle(b[0] - x, b[1] - x, b[2] - x))
             out.push_back(x);
     } else {

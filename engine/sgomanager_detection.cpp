@@ -1,6 +1,7 @@
 // The pair pass: bounding-volume tests, region identifiers and the exact mesh test.
 #include "engine/sgomanager.h"
 
+#include "engine/coinmath.h"
 #include "engine/meshtree.h"
 #include "engine/scenegraphobject.h"
 #include "engine/triangleintersect.h"
@@ -96,7 +97,7 @@ public:
             Box& box = boxes[t];
             for (int k = 0; k < 3; ++k) {
                 SbVec3f& p = world[3 * t + k];
-                place.multVecMatrix((*local)[3 * t + k], p);
+                p = placePoint(place, (*local)[3 * t + k]);
                 for (int axis = 0; axis < 3; ++axis) {
                     box.lo[axis] = k == 0 ? p[axis] : std::min(box.lo[axis], p[axis]);
                     box.hi[axis] = k == 0 ? p[axis] : std::max(box.hi[axis], p[axis]);

@@ -1,5 +1,6 @@
 // The mesh tree, its walk and the exact triangle test, against closed answers and brute force.
 #include "bench/engine/sphere.h"
+#include "engine/coinmath.h"
 #include "engine/meshtree.h"
 #include "engine/scenegraphobject.h"
 #include "engine/triangleintersect.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -146,6 +149,45 @@ TEST(MeshTree, WalkMissesNoCrossingPair)
                 ASSERT_TRUE(walked.count(pair)) << "kind " << kind << ": missed " << pair.first
                                                 << ", " << pair.second;
         }
+}
+
+// The inline copies of Coin's point placement and vector length must give Coin's bits: the exact
+// test places triangles and the contact code measures edges with them.
+TEST(CoinMath, PlacePointAndLengthGiveCoinsResultsBitForBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    auto wide = [&] { return unit(random) * std::exp2(20 * unit(random)); };
+    auto same = [](const float* x, const float* y, int n) { return std::memcmp(x, y, 4 * n) == 0; };
+    for (int k = 0; k < 2000; ++k) {
+        SbMatrix m = SbMatrix::identity();
+        const SbRotation turn(SbVec3f(unit(random), unit(random), unit(random)), 4 * unit(random));
+        switch (k % 4) {
+        case 0:  // turned and moved
+            m.setTransform(SbVec3f(wide(), wide(), wide()), turn, SbVec3f(1, 1, 1));
+            break;
+        case 1:  // stretched along turned axes
+            m.setTransform(SbVec3f(unit(random), unit(random), unit(random)) * 300, turn,
+                           SbVec3f(1 + unit(random), 1 + unit(random), 1 + unit(random)),
+                           SbRotation(SbVec3f(1, 2, 3), unit(random)));
+            break;
+        case 2:  // any matrix, with a w column
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) m[r][c] = unit(random) * std::exp2(4 * unit(random));
+            break;
+        default:
+            break;
+        }
+        for (int p = 0; p < 50; ++p) {
+            const SbVec3f point(wide(), wide(), wide());
+            SbVec3f coin;
+            m.multVecMatrix(point, coin);
+            const SbVec3f ours = placePoint(m, point);
+            ASSERT_TRUE(same(coin.getValue(), ours.getValue(), 3)) << "matrix kind " << k % 4;
+            const float coinLength = point.length(), ourLength = lengthOf(point);
+            ASSERT_TRUE(same(&coinLength, &ourLength, 1)) << point[0] << " " << point[1] << " " << point[2];
+        }
+    }
 }
 
 }  // namespace
