@@ -9,8 +9,9 @@
 
 #include <cmath>
 
-// SbMatrix::multVecMatrix: the point `p` through the row-vector matrix `m`, divided by w.
-inline SbVec3f placePoint(const SbMatrix& m, const SbVec3f& p)
+// SbMatrix::multVecMatrix: the point `p` through the row-vector matrix `m`, divided by w. Takes
+// the matrix's values (SbMatrix::getValue), since SbMatrix's own element access is a library call.
+inline SbVec3f placePoint(const SbMat& m, const SbVec3f& p)
 {
     const float w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
     return SbVec3f((p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]) / w,

@@ -77,7 +77,7 @@ public:
     void begin(const SceneGraphObject* obj)
     {
         local = &obj->getCollisionTriangles();
-        place = obj->getPlacement();
+        obj->getPlacement().getValue(place);
         const size_t count = local->size() / 3;
         if (stamp.size() < count) {
             stamp.resize(count, 0);
@@ -123,7 +123,7 @@ public:
 
 private:
     const std::vector<SbVec3f>* local = nullptr;
-    SbMatrix place;
+    SbMat place;
     struct Box
     {
         float lo[3], hi[3];

@@ -182,7 +182,7 @@ TEST(CoinMath, PlacePointAndLengthGiveCoinsResultsBitForBit)
             const SbVec3f point(wide(), wide(), wide());
             SbVec3f coin;
             m.multVecMatrix(point, coin);
-            const SbVec3f ours = placePoint(m, point);
+            const SbVec3f ours = placePoint(m.getValue(), point);
             ASSERT_TRUE(same(coin.getValue(), ours.getValue(), 3)) << "matrix kind " << k % 4;
             const float coinLength = point.length(), ourLength = lengthOf(point);
             ASSERT_TRUE(same(&coinLength, &ourLength, 1)) << point[0] << " " << point[1] << " " << point[2];
