@@ -83,16 +83,20 @@ bool trianglesCross(const SbVec3f fa[3], const SbVec3f fb[3])
     V a[3] = {widen(fa[0]), widen(fa[1]), widen(fa[2])};
     V b[3] = {widen(fb[0]), widen(fb[1]), widen(fb[2])};
 
-    // Sides of b's corners against a's plane, and of a's corners against b's plane.
-    int sb[3], sa[3];
-    for (int k = 0; k < 3; ++k) sb[k] = sign(orient(a[0], a[1], a[2], b[k]));
-    if (sb[0] == 0 && sb[1] == 0 && sb[2] == 0) return crossCoplanar(a, b);
-    for (int k = 0; k < 3; ++k) sa[k] = sign(orient(b[0], b[1], b[2], a[k]));
-    // Each must have corners strictly on both sides of the other's plane.
+    // Sides of b's corners against a's plane, and of a's corners against b's plane (each the
+    // sign of orient(), with the plane's normal worked out once). Each triangle must have
+    // corners strictly on both sides of the other's plane.
     auto straddles = [](const int s[3]) {
         return (s[0] > 0 || s[1] > 0 || s[2] > 0) && (s[0] < 0 || s[1] < 0 || s[2] < 0);
     };
-    if (!straddles(sa) || !straddles(sb)) return false;
+    int sb[3], sa[3];
+    const V na = cross(a[1] - a[0], a[2] - a[0]);
+    for (int k = 0; k < 3; ++k) sb[k] = sign(dot(na, b[k] - a[0]));
+    if (sb[0] == 0 && sb[1] == 0 && sb[2] == 0) return crossCoplanar(a, b);
+    if (!straddles(sb)) return false;
+    const V nb = cross(b[1] - b[0], b[2] - b[0]);
+    for (int k = 0; k < 3; ++k) sa[k] = sign(dot(nb, a[k] - b[0]));
+    if (!straddles(sa)) return false;
 
     putLoneCornerFirst(a, sa);
     putLoneCornerFirst(b, sb);
