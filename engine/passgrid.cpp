@@ -62,19 +62,30 @@ void PassGrid::remove(int index, const Range& r)
 
 void PassGrid::rebuild(const std::vector<const float*>& boxes)
 {
-    // Cells about as large as a typical box: most boxes then cover one to eight cells.
-    std::vector<float> sizes;
+    // Cells about as large as a typical box, so that most boxes cover one to eight cells; the
+    // size is rounded up to a power of two, so that it stays the same from step to step while
+    // the boxes turn, and the cells keep their lists (and their memory) between rebuilds.
+    std::vector<float>& sizes = sizesScratch;
+    sizes.clear();
     for (const float* box : boxes)
         if (box) {
             const float size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
             if (std::isfinite(size) && size > 0) sizes.push_back(size);
         }
-    cell = 1;
+    float typical = 1;
     if (!sizes.empty()) {
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-        cell = sizes[sizes.size() / 2];
+        typical = sizes[sizes.size() / 2];
     }
-    cells.clear();
+    int exponent = 0;
+    std::frexp(typical, &exponent);
+    const float size = std::ldexp(1.0f, exponent);
+    // Lists of cells that no box has covered for a while are dropped, not kept for ever.
+    if (size != cell || cells.size() > 8 * boxes.size() + 64)
+        cells.clear();
+    else
+        for (auto& entry : cells) entry.second.clear();
+    cell = size;
     aside.clear();
     ranges.assign(boxes.size(), Range());
     seen.assign(boxes.size(), 0);

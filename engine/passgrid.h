@@ -37,4 +37,5 @@ private:
     std::vector<int> aside;
     std::vector<std::uint32_t> seen;  // query stamps, by entry
     std::uint32_t stamp = 0;
+    std::vector<float> sizesScratch;  // rebuild's box sizes, kept for their memory
 };
