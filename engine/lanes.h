@@ -4,6 +4,7 @@
 // them keeps x, y, z in lanes 0 to 2 and a zero in lane 3.
 
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -12,6 +13,15 @@ typedef float Lanes __attribute__((vector_size(16)));
 typedef std::int32_t LaneMask __attribute__((vector_size(16)));
 
 inline Lanes lanes(float x, float y, float z) { return Lanes{x, y, z, 0}; }
+
+// x, y, z from the first three of four floats in a row (the fourth, whatever it holds, is read
+// and dropped).
+inline Lanes loadXYZ(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & LaneMask{-1, -1, -1, 0});
+}
 
 inline Lanes splat(float v) { return Lanes{v, v, v, v}; }
 

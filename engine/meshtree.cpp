@@ -21,18 +21,24 @@ struct Centroids
 void fitBox(MeshTreeNode& node, const std::vector<SbVec3f>& corners,
             const std::vector<std::uint32_t>& order, std::uint32_t begin, std::uint32_t end)
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        node.lo[axis] = FLT_MAX;
-        node.hi[axis] = -FLT_MAX;
-    }
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (std::uint32_t k = begin; k < end; ++k)
         for (int v = 0; v < 3; ++v) {
             const SbVec3f& p = corners[3 * order[k] + v];
             for (int axis = 0; axis < 3; ++axis) {
-                node.lo[axis] = std::min(node.lo[axis], p[axis]);
-                node.hi[axis] = std::max(node.hi[axis], p[axis]);
+                lo[axis] = std::min(lo[axis], p[axis]);
+                hi[axis] = std::max(hi[axis], p[axis]);
             }
         }
+    for (int axis = 0; axis < 3; ++axis) {
+        const float c = lo[axis] * 0.5f + hi[axis] * 0.5f;
+        float h = std::max(hi[axis] - c, c - lo[axis]);
+        // Rounded up until centre ± half reaches both ends (an ulp or two at most).
+        for (int k = 0; k < 8 && (c - h > lo[axis] || c + h < hi[axis]); ++k)
+            h = std::nextafter(h, INFINITY);
+        node.centre[axis] = c;
+        node.half[axis] = h;
+    }
 }
 
 // Splits the triangles of a node at the median of their centres along the axis where the
@@ -57,12 +63,9 @@ int splitAxis(const Centroids& centres, const std::vector<std::uint32_t>& order,
 // body inside it would meet.
 bool isFlat(const MeshTreeNode& node)
 {
-    float lo = FLT_MAX, hi = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        lo = std::min(lo, node.hi[axis] - node.lo[axis]);
-        hi = std::max(hi, node.hi[axis] - node.lo[axis]);
-    }
-    return lo <= 0.5f * hi;
+    const float thinnest = std::min({node.half[0], node.half[1], node.half[2]});
+    const float widest = std::max({node.half[0], node.half[1], node.half[2]});
+    return thinnest <= 0.5f * widest;
 }
 
 bool hasArea(const SbVec3f& a, const SbVec3f& b, const SbVec3f& c)
@@ -171,17 +174,12 @@ Map between(const SbMatrix& from, const SbMatrix& to)
 bool separatedAlongOwnAxes(const MeshTreeNode& box, const MeshTreeNode& other, const Map& map,
                            float margin)
 {
-    float c[3], h[3];
-    for (int i = 0; i < 3; ++i) {
-        c[i] = (other.lo[i] + other.hi[i]) * 0.5f;
-        h[i] = (other.hi[i] - other.lo[i]) * 0.5f;
-    }
+    const float* c = other.centre;
+    const float* h = other.half;
     for (int r = 0; r < 3; ++r) {
         const float centre = map.m[r][0] * c[0] + map.m[r][1] * c[1] + map.m[r][2] * c[2] + map.t[r];
         const float half = map.abs[r][0] * h[0] + map.abs[r][1] * h[1] + map.abs[r][2] * h[2];
-        const float ownCentre = (box.lo[r] + box.hi[r]) * 0.5f;
-        const float ownHalf = (box.hi[r] - box.lo[r]) * 0.5f;
-        if (std::fabs(centre - ownCentre) > ownHalf + half + margin) return true;
+        if (std::fabs(centre - box.centre[r]) > box.half[r] + half + margin) return true;
     }
     return false;
 }
@@ -232,8 +230,8 @@ float worldMargin(const MeshTree& a, const MeshPose& fa, const MeshTree& b, cons
     float reach = 0;
     for (int i = 0; i < 3; ++i) {
         reach += static_cast<float>(std::fabs(fa.origin[i]) + std::fabs(fb.origin[i]));
-        reach += std::max(std::fabs(a.nodes[0].lo[i]), std::fabs(a.nodes[0].hi[i])) * largestScale(fa) +
-                 std::max(std::fabs(b.nodes[0].lo[i]), std::fabs(b.nodes[0].hi[i])) * largestScale(fb);
+        reach += (std::fabs(a.nodes[0].centre[i]) + a.nodes[0].half[i]) * largestScale(fa) +
+                 (std::fabs(b.nodes[0].centre[i]) + b.nodes[0].half[i]) * largestScale(fb);
     }
     return 1e-5f * reach + 1e-30f;
 }
@@ -283,10 +281,8 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
 // The box of a node in scaled mesh coordinates.
 void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half)
 {
-    const Lanes lo = lanes(node.lo[0], node.lo[1], node.lo[2]);
-    const Lanes hi = lanes(node.hi[0], node.hi[1], node.hi[2]);
-    centre = (lo + hi) * 0.5f * scale;
-    half = (hi - lo) * 0.5f * scale;
+    centre = loadXYZ(node.centre) * scale;
+    half = loadXYZ(node.half) * scale;
 }
 
 void MeshTreePair::fillA(std::uint32_t n)

@@ -17,14 +17,20 @@
 #include <cstdint>
 #include <vector>
 
-// One node: an axis-aligned box in the mesh frame. count == 0: an inner node whose children are
-// nodes `first` and `first + 1`; otherwise a leaf over the triangles order[first .. first+count).
-struct MeshTreeNode
+// One node: an axis-aligned box in the mesh frame, centre ± half per axis (the box holds its
+// triangles' corners also when worked out in floats: the half extents are rounded up). count == 0:
+// an inner node whose children are nodes `first` and `first + 1`; otherwise a leaf over the
+// triangles order[first .. first+count). Centre and half extent each fill 16 bytes with the
+// index beside them, so that either is one load.
+struct alignas(16) MeshTreeNode
 {
-    float lo[3];
-    float hi[3];
+    float centre[3];
     std::uint32_t first;
+    float half[3];
     std::uint32_t count;
+
+    float low(int axis) const { return centre[axis] - half[axis]; }
+    float high(int axis) const { return centre[axis] + half[axis]; }
 };
 static_assert(sizeof(MeshTreeNode) == 32, "two nodes to a cache line");
 
@@ -113,7 +119,7 @@ private:
     bool separatedSheared(std::uint32_t na, std::uint32_t nb) const;
     static float largestSide(const MeshTreeNode& n)
     {
-        return std::max({n.hi[0] - n.lo[0], n.hi[1] - n.lo[1], n.hi[2] - n.lo[2]});
+        return std::max({n.half[0], n.half[1], n.half[2]});
     }
 
     const MeshTree& a;

@@ -82,24 +82,32 @@ TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
     ASSERT_EQ(seen.size(), triangles - 2u);
     for (std::uint32_t t = 0; t + 2 < triangles; ++t) EXPECT_EQ(seen[t], t);
 
-    auto inside = [](const MeshTreeNode& outer, const float lo[3], const float hi[3]) {
+    // Every node's box, worked out in floats as the walk does, holds every corner of every
+    // triangle below it: from each leaf up through its parents to the root.
+    auto holds = [](const MeshTreeNode& node, const SbVec3f& p) {
         for (int axis = 0; axis < 3; ++axis)
-            if (lo[axis] < outer.lo[axis] || hi[axis] > outer.hi[axis]) return false;
+            if (p[axis] < node.low(axis) || p[axis] > node.high(axis)) return false;
         return true;
     };
-    std::uint32_t leafTriangles = 0;
-    for (const MeshTreeNode& node : tree.nodes) {
-        if (node.count == 0) {
-            ASSERT_LT(node.first + 1, tree.nodes.size());
-            EXPECT_TRUE(inside(node, tree.nodes[node.first].lo, tree.nodes[node.first].hi));
-            EXPECT_TRUE(inside(node, tree.nodes[node.first + 1].lo, tree.nodes[node.first + 1].hi));
-            continue;
+    std::vector<std::uint32_t> parent(tree.nodes.size(), 0);
+    for (std::uint32_t n = 0; n < tree.nodes.size(); ++n)
+        if (tree.nodes[n].count == 0) {
+            ASSERT_GT(tree.nodes[n].first, n);
+            ASSERT_LT(tree.nodes[n].first + 1, tree.nodes.size());
+            parent[tree.nodes[n].first] = parent[tree.nodes[n].first + 1] = n;
         }
-        leafTriangles += node.count;
-        for (std::uint32_t k = node.first; k < node.first + node.count; ++k)
+    std::uint32_t leafTriangles = 0;
+    for (std::uint32_t n = 0; n < tree.nodes.size(); ++n) {
+        const MeshTreeNode& leaf = tree.nodes[n];
+        if (leaf.count == 0) continue;
+        leafTriangles += leaf.count;
+        for (std::uint32_t k = leaf.first; k < leaf.first + leaf.count; ++k)
             for (int c = 0; c < 3; ++c) {
-                const float* p = corners[3 * tree.order[k] + c].getValue();
-                EXPECT_TRUE(inside(node, p, p));
+                const SbVec3f& p = corners[3 * tree.order[k] + c];
+                for (std::uint32_t m = n;; m = parent[m]) {
+                    EXPECT_TRUE(holds(tree.nodes[m], p)) << "node " << m << ", leaf " << n;
+                    if (m == 0) break;
+                }
             }
     }
     EXPECT_EQ(leafTriangles, tree.order.size());
