@@ -130,8 +130,9 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
     return tree;
 }
 
-MeshPose::MeshPose(const SbMatrix& m) : place(m)
+MeshPose::MeshPose(const SbMatrix& placement) : place(placement)
 {
+    const SbMat& m = placement.getValue();  // SbMatrix's own element access is a library call
     for (int r = 0; r < 3; ++r) {
         const double len = std::sqrt(double(m[r][0]) * m[r][0] + double(m[r][1]) * m[r][1] +
                                      double(m[r][2]) * m[r][2]);

@@ -15,8 +15,9 @@ inline void worldBox(const float local[6], const SbRotation& orientation, const 
                      float out[6])
 {
     // Coin fills the row-vector matrix: world[j] = sum over i of local[i] * m[i][j].
-    SbMatrix m;
-    orientation.getValue(m);
+    SbMatrix turn;
+    orientation.getValue(turn);
+    const SbMat& m = turn.getValue();  // SbMatrix's own element access is a library call
     for (int j = 0; j < 3; ++j) {
         float lo = 0;
         float hi = 0;
