@@ -11,51 +11,113 @@ namespace {
 // A leaf holds at most this many triangles (see isFlat): few enough that a leaf pair costs little
 // more than one more level of boxes would.
 const std::uint32_t LEAF_SIZE = 4;
+// Bins per axis in which the split of a node is looked for.
+const int BINS = 16;
 
-struct Centroids
+// An axis-aligned box while the tree is built; empty until grown.
+struct Box
 {
-    std::vector<float> c;  // three per triangle
-    float at(std::uint32_t t, int axis) const { return c[3 * t + axis]; }
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    void grow(const Box& other)
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], other.lo[axis]);
+            hi[axis] = std::max(hi[axis], other.hi[axis]);
+        }
+    }
+    void grow(const float p[3])
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], p[axis]);
+            hi[axis] = std::max(hi[axis], p[axis]);
+        }
+    }
+    // Half the surface area: the chance that a box of the other mesh meets this one grows with it.
+    float area() const
+    {
+        const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+        return x * y + y * z + z * x;
+    }
 };
 
-void fitBox(MeshTreeNode& node, const std::vector<SbVec3f>& corners,
+// What the build knows of each triangle (by index into the mesh's corner list).
+struct Triangle
+{
+    float centre[3];
+    Box box;
+};
+
+void fitBox(MeshTreeNode& node, const std::vector<Triangle>& triangles,
             const std::vector<std::uint32_t>& order, std::uint32_t begin, std::uint32_t end)
 {
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (std::uint32_t k = begin; k < end; ++k)
-        for (int v = 0; v < 3; ++v) {
-            const SbVec3f& p = corners[3 * order[k] + v];
-            for (int axis = 0; axis < 3; ++axis) {
-                lo[axis] = std::min(lo[axis], p[axis]);
-                hi[axis] = std::max(hi[axis], p[axis]);
-            }
-        }
+    Box box;
+    for (std::uint32_t k = begin; k < end; ++k) box.grow(triangles[order[k]].box);
     for (int axis = 0; axis < 3; ++axis) {
-        const float c = lo[axis] * 0.5f + hi[axis] * 0.5f;
-        float h = std::max(hi[axis] - c, c - lo[axis]);
+        const float c = box.lo[axis] * 0.5f + box.hi[axis] * 0.5f;
+        float h = std::max(box.hi[axis] - c, c - box.lo[axis]);
         // Rounded up until centre ± half reaches both ends (an ulp or two at most).
-        for (int k = 0; k < 8 && (c - h > lo[axis] || c + h < hi[axis]); ++k)
+        for (int k = 0; k < 8 && (c - h > box.lo[axis] || c + h < box.hi[axis]); ++k)
             h = std::nextafter(h, INFINITY);
         node.centre[axis] = c;
         node.half[axis] = h;
     }
 }
 
-// Splits the triangles of a node at the median of their centres along the axis where the
-// centres spread most. Returns that axis.
-int splitAxis(const Centroids& centres, const std::vector<std::uint32_t>& order,
-              std::uint32_t begin, std::uint32_t end)
+// Splits the triangles of a node where the surface-area heuristic is lowest: over BINS bins of
+// the centres along each axis, the cost of a split is the sum over both sides of the side's box
+// area times its triangle count (how likely a box of the other mesh meets that side, times the
+// work then). Reorders order[begin, end) and returns where the second side starts; returns
+// `begin` when the centres do not spread.
+std::uint32_t splitByArea(const std::vector<Triangle>& triangles, std::vector<std::uint32_t>& order,
+                          std::uint32_t begin, std::uint32_t end)
 {
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (std::uint32_t k = begin; k < end; ++k)
-        for (int axis = 0; axis < 3; ++axis) {
-            lo[axis] = std::min(lo[axis], centres.at(order[k], axis));
-            hi[axis] = std::max(hi[axis], centres.at(order[k], axis));
+    Box centres;
+    for (std::uint32_t k = begin; k < end; ++k) centres.grow(triangles[order[k]].centre);
+    auto binOf = [&](std::uint32_t t, int axis) {
+        const float extent = centres.hi[axis] - centres.lo[axis];
+        const float at = (triangles[t].centre[axis] - centres.lo[axis]) / extent * BINS;
+        return at >= BINS - 1 ? BINS - 1 : at > 0 ? static_cast<int>(at) : 0;  // NaN: bin 0
+    };
+    float bestCost = FLT_MAX;
+    int bestAxis = -1, bestBin = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(centres.hi[axis] > centres.lo[axis])) continue;
+        Box boxes[BINS];
+        std::uint32_t counts[BINS] = {};
+        for (std::uint32_t k = begin; k < end; ++k) {
+            const int b = binOf(order[k], axis);
+            boxes[b].grow(triangles[order[k]].box);
+            ++counts[b];
         }
-    int best = 0;
-    for (int axis = 1; axis < 3; ++axis)
-        if (hi[axis] - lo[axis] > hi[best] - lo[best]) best = axis;
-    return best;
+        // Cost of the bins from b on, swept from the right; then the split after each bin.
+        float after[BINS];
+        Box right;
+        std::uint32_t inRight = 0;
+        for (int b = BINS - 1; b > 0; --b) {
+            right.grow(boxes[b]);
+            inRight += counts[b];
+            after[b] = inRight > 0 ? right.area() * static_cast<float>(inRight) : 0;
+        }
+        Box left;
+        std::uint32_t inLeft = 0;
+        for (int b = 0; b + 1 < BINS; ++b) {
+            left.grow(boxes[b]);
+            inLeft += counts[b];
+            if (inLeft == 0 || inLeft == end - begin) continue;
+            const float cost = left.area() * static_cast<float>(inLeft) + after[b + 1];
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestAxis = axis;
+                bestBin = b;
+            }
+        }
+    }
+    if (bestAxis < 0) return begin;
+    const auto second = std::partition(order.begin() + begin, order.begin() + end,
+                                       [&](std::uint32_t t) { return binOf(t, bestAxis) <= bestBin; });
+    return static_cast<std::uint32_t>(second - order.begin());
 }
 
 // A few triangles share a leaf only when their box is flat: triangles from two sides of a large
@@ -78,24 +140,23 @@ bool hasArea(const SbVec3f& a, const SbVec3f& b, const SbVec3f& c)
 MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
 {
     MeshTree tree;
-    const std::uint32_t triangles = static_cast<std::uint32_t>(corners.size() / 3);
-    Centroids centres;
-    centres.c.resize(3 * static_cast<std::size_t>(triangles));
-    for (std::uint32_t t = 0; t < triangles; ++t) {
-        const SbVec3f& a = corners[3 * t];
-        const SbVec3f& b = corners[3 * t + 1];
-        const SbVec3f& c = corners[3 * t + 2];
-        if (!hasArea(a, b, c)) continue;
+    const std::uint32_t count = static_cast<std::uint32_t>(corners.size() / 3);
+    std::vector<Triangle> triangles(count);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const SbVec3f* c = &corners[3 * t];
+        if (!hasArea(c[0], c[1], c[2])) continue;
         tree.order.push_back(t);
-        for (int axis = 0; axis < 3; ++axis) centres.c[3 * t + axis] = (a[axis] + b[axis] + c[axis]) / 3;
+        for (int axis = 0; axis < 3; ++axis)
+            triangles[t].centre[axis] = (c[0][axis] + c[1][axis] + c[2][axis]) / 3;
+        for (int k = 0; k < 3; ++k) triangles[t].box.grow(c[k].getValue());
     }
     tree.order.shrink_to_fit();
     if (tree.order.empty()) return tree;
 
     // Top down: each node is fitted around its triangles and, while it holds more than a leaf's
-    // worth, split in two at the median; the two children are stored side by side.
+    // worth, split in two; the two children are stored side by side.
     const std::uint32_t used = static_cast<std::uint32_t>(tree.order.size());
-    tree.nodes.reserve(2 * (used / LEAF_SIZE + 1));
+    tree.nodes.reserve(2 * used);
     tree.nodes.push_back(MeshTreeNode{});
     struct Task
     {
@@ -105,19 +166,16 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
     while (!tasks.empty()) {
         const Task task = tasks.back();
         tasks.pop_back();
-        fitBox(tree.nodes[task.node], corners, tree.order, task.begin, task.end);
-        const std::uint32_t count = task.end - task.begin;
-        if (count == 1 || (count <= LEAF_SIZE && isFlat(tree.nodes[task.node]))) {
+        fitBox(tree.nodes[task.node], triangles, tree.order, task.begin, task.end);
+        const std::uint32_t size = task.end - task.begin;
+        if (size == 1 || (size <= LEAF_SIZE && isFlat(tree.nodes[task.node]))) {
             tree.nodes[task.node].first = task.begin;
-            tree.nodes[task.node].count = count;
+            tree.nodes[task.node].count = size;
             continue;
         }
-        const int axis = splitAxis(centres, tree.order, task.begin, task.end);
-        const std::uint32_t mid = task.begin + count / 2;
-        std::nth_element(tree.order.begin() + task.begin, tree.order.begin() + mid,
-                         tree.order.begin() + task.end, [&](std::uint32_t x, std::uint32_t y) {
-                             return centres.at(x, axis) < centres.at(y, axis);
-                         });
+        // Triangles whose centres all coincide are halved as they come.
+        std::uint32_t mid = splitByArea(triangles, tree.order, task.begin, task.end);
+        if (mid == task.begin) mid = task.begin + size / 2;
         const std::uint32_t children = static_cast<std::uint32_t>(tree.nodes.size());
         tree.nodes[task.node].first = children;
         tree.nodes[task.node].count = 0;
