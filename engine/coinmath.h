@@ -19,8 +19,11 @@ inline SbVec3f placePoint(const SbMat& m, const SbVec3f& p)
                    (p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]) / w);
 }
 
-// SbVec3f::length: the square root, in double, of the single-precision squared length.
-inline float lengthOf(const SbVec3f& v)
+// SbVec3f::length: the square root, in double, of the single-precision squared length. The
+// length never falls as the square grows, so a shorter length needs a smaller square.
+inline float lengthFromSquare(float square)
 {
-    return static_cast<float>(std::sqrt(static_cast<double>(v.sqrLength())));
+    return static_cast<float>(std::sqrt(static_cast<double>(square)));
 }
+
+inline float lengthOf(const SbVec3f& v) { return lengthFromSquare(v.sqrLength()); }

@@ -30,6 +30,14 @@ struct EdgePoints
     void push_back(const SbVec3f& p) { at[count++] = p; }
 };
 
+// |u| < |v| as SbVec3f::length measures them. The squares decide when they can: a length
+// is never shorter with a square that is not smaller.
+bool closerThan(const SbVec3f& u, const SbVec3f& v)
+{
+    const float su = u.sqrLength(), sv = v.sqrLength();
+    return su < sv && lengthFromSquare(su) < lengthFromSquare(sv);
+}
+
 // Where the edges of triangle `a` cross the plane of triangle `b` inside `b`, for one edge k.
 // Appends the point found, if any, to `out`.
 void edgeAgainstTriangle(const SbVec3f a[3], int k, const SbVec3f b[3], const SbVec3f& nB,
@@ -45,7 +53,7 @@ void edgeAgainstTriangle(const SbVec3f a[3], int k, const SbVec3f b[3], const Sb
         // within the edge (closer to the midpoint than the end points are) and inside b.
         const float t = toPlane / across;
         const SbVec3f x = start + edge * t;
-        if (lengthOf(mid - x) < lengthOf(mid - start) &&
+        if (closerThan(mid - x, mid - start) &&
             SGOManager::insideTriangle(b[0] - x, b[1] - x, b[2] - x))
             out.push_back(x);
     } else {
@@ -96,9 +104,12 @@ bool SGOManager::insideTriangle(SbVec3f u, SbVec3f v, SbVec3f w)
     normalizeIfLong(u);
     normalizeIfLong(v);
     normalizeIfLong(w);
-    const double angles = std::acos(static_cast<double>(u.dot(v))) +
-                          std::acos(static_cast<double>(v.dot(w))) +
-                          std::acos(static_cast<double>(w.dot(u)));
+    const double two = std::acos(static_cast<double>(u.dot(v))) +
+                       std::acos(static_cast<double>(v.dot(w)));
+    // An arc cosine is at most π, and a rounded sum never falls as a term grows: when even a
+    // third angle of 3.1416 leaves the sum at or below the window, the third is not needed.
+    if (!(two + 3.1416 > 6.28317)) return false;
+    const double angles = two + std::acos(static_cast<double>(w.dot(u)));
     return 6.28317 < angles && angles < 6.28319;
 }
 
