@@ -2,6 +2,7 @@
 #include "engine/sgomanager.h"
 
 #include "engine/coinmath.h"
+#include "engine/lanes.h"
 #include "engine/meshtree.h"
 #include "engine/scenegraphobject.h"
 #include "engine/triangleintersect.h"
@@ -79,58 +80,55 @@ public:
         local = &obj->getCollisionTriangles();
         obj->getPlacement().getValue(place);
         const size_t count = local->size() / 3;
-        if (stamp.size() < count) {
-            stamp.resize(count, 0);
-            world.resize(3 * count);
-            boxes.resize(count);
-        }
+        if (placed.size() < count) placed.resize(count);
         if (++now == 0) {  // the counter wrapped: forget every stamp
-            std::fill(stamp.begin(), stamp.end(), 0);
+            for (Placed& p : placed) p.stamp = 0;
             now = 1;
         }
     }
 
     // Placed as Coin's action places them: each corner through the row-vector matrix.
-    const SbVec3f* triangle(std::uint32_t t)
-    {
-        if (stamp[t] != now) {
-            Box& box = boxes[t];
-            for (int k = 0; k < 3; ++k) {
-                SbVec3f& p = world[3 * t + k];
-                p = placePoint(place, (*local)[3 * t + k]);
-                for (int axis = 0; axis < 3; ++axis) {
-                    box.lo[axis] = k == 0 ? p[axis] : std::min(box.lo[axis], p[axis]);
-                    box.hi[axis] = k == 0 ? p[axis] : std::max(box.hi[axis], p[axis]);
-                }
-            }
-            stamp[t] = now;
-        }
-        return &world[3 * t];
-    }
+    const SbVec3f* triangle(std::uint32_t t) { return at(t).corners; }
 
     // Whether the world boxes of triangle t here and triangle u of `other` meet (touching
     // counts): triangles that cross share a point, which lies in both boxes.
     bool boxesMeet(std::uint32_t t, PlacedTriangles& other, std::uint32_t u)
     {
-        triangle(t);
-        other.triangle(u);
-        const Box& x = boxes[t];
-        const Box& y = other.boxes[u];
-        for (int axis = 0; axis < 3; ++axis)
-            if (y.hi[axis] < x.lo[axis] || y.lo[axis] > x.hi[axis]) return false;
-        return true;
+        const Placed& x = at(t);
+        const Placed& y = other.at(u);
+        return !anyLane((loadXYZ(y.hi) < loadXYZ(x.lo)) | (loadXYZ(y.lo) > loadXYZ(x.hi)));
     }
 
 private:
+    // One triangle in one cache line: its world corners, their box, and the test it was placed for.
+    struct alignas(64) Placed
+    {
+        SbVec3f corners[3];
+        float lo[3], hi[3];  // read four floats at a time: lo with hi[0], hi with the stamp
+        std::uint32_t stamp = 0;
+    };
+    static_assert(sizeof(Placed) == 64, "one triangle to a cache line");
+
+    Placed& at(std::uint32_t t)
+    {
+        Placed& p = placed[t];
+        if (p.stamp != now) {
+            for (int k = 0; k < 3; ++k) {
+                const SbVec3f c = placePoint(place, (*local)[3 * t + k]);
+                p.corners[k] = c;
+                for (int axis = 0; axis < 3; ++axis) {
+                    p.lo[axis] = k == 0 ? c[axis] : std::min(p.lo[axis], c[axis]);
+                    p.hi[axis] = k == 0 ? c[axis] : std::max(p.hi[axis], c[axis]);
+                }
+            }
+            p.stamp = now;
+        }
+        return p;
+    }
+
     const std::vector<SbVec3f>* local = nullptr;
     SbMat place;
-    struct Box
-    {
-        float lo[3], hi[3];
-    };
-    std::vector<SbVec3f> world;
-    std::vector<Box> boxes;
-    std::vector<std::uint32_t> stamp;
+    std::vector<Placed> placed;
     std::uint32_t now = 0;
 };
 
