@@ -131,7 +131,7 @@ private:
     Lanes column[3], absColumn[3], row[3], absRow[3], absRowNext[3], absRowAfter[3];
     Lanes shift;
     Lanes scaleA, scaleB;
-    Map bIntoA{}, aIntoB{};  // B into A and A into B in mesh coordinates, for any other placement
+    Map bIntoA, aIntoB;  // B into A and A into B in mesh coordinates, set for any other placement
     float margin;        // world units
     float marginA, marginB;
     float stretchA, stretchB;

@@ -271,8 +271,10 @@ void SGOManager::testIntersection(int first, int second)
     std::sort(crossing.begin(), crossing.end());
     CollisionRecord& newest = collisions.back();
     // Each pair adds one triangle to either list and about two points.
-    for (std::vector<SbVec3f>& list : newest.triangles) list.reserve(3 * crossing.size());
-    newest.points.reserve(2 * crossing.size());
+    if (!crossing.empty()) {
+        for (std::vector<SbVec3f>& list : newest.triangles) list.reserve(3 * crossing.size());
+        newest.points.reserve(2 * crossing.size());
+    }
     for (const auto& pair : crossing) {
         if (aLeads)
             addTrianglePair(newest, placedA.triangle(pair.first), 0, placedB.triangle(pair.second), 1);
