@@ -132,23 +132,24 @@ SbMatrix placement(int kind, std::mt19937& random)
 
 TEST(MeshTree, WalkMissesNoCrossingPair)
 {
-    const std::vector<SbVec3f> corners = sphereCorners(16);
-    const MeshTree tree = buildMeshTree(corners);
-    const std::uint32_t n = static_cast<std::uint32_t>(corners.size() / 3);
+    // Mesh B takes turns between two spheres of different sizes, so that boxes a walk keeps for
+    // its trees can never serve the next walk.
+    const std::vector<SbVec3f> meshes[2] = {sphereCorners(16), sphereCorners(9)};
+    const MeshTree trees[2] = {buildMeshTree(meshes[0]), buildMeshTree(meshes[1])};
+    const std::vector<SbVec3f>& corners = meshes[0];
     std::mt19937 random(5);
     for (int kind = 0; kind < 3; ++kind)
         for (int k = 0; k < 20; ++k) {
+            const std::vector<SbVec3f>& other = meshes[k % 2];
             const SbMatrix placeA = placement(0, random), placeB = placement(kind, random);
-            std::vector<SbVec3f> worldA(corners.size()), worldB(corners.size());
-            for (size_t c = 0; c < corners.size(); ++c) {
-                placeA.multVecMatrix(corners[c], worldA[c]);
-                placeB.multVecMatrix(corners[c], worldB[c]);
-            }
+            std::vector<SbVec3f> worldA(corners.size()), worldB(other.size());
+            for (size_t c = 0; c < corners.size(); ++c) placeA.multVecMatrix(corners[c], worldA[c]);
+            for (size_t c = 0; c < other.size(); ++c) placeB.multVecMatrix(other[c], worldB[c]);
             std::set<std::pair<std::uint32_t, std::uint32_t>> brute, walked;
-            for (std::uint32_t i = 0; i < n; ++i)
-                for (std::uint32_t j = 0; j < n; ++j)
+            for (std::uint32_t i = 0; i < corners.size() / 3; ++i)
+                for (std::uint32_t j = 0; j < other.size() / 3; ++j)
                     if (trianglesCross(&worldA[3 * i], &worldB[3 * j])) brute.insert({i, j});
-            walkMeshTrees(tree, MeshPose(placeA), tree, MeshPose(placeB),
+            walkMeshTrees(trees[0], MeshPose(placeA), trees[k % 2], MeshPose(placeB),
                           [&](std::uint32_t i, std::uint32_t j) {
                               EXPECT_TRUE(walked.insert({i, j}).second) << "pair reported twice";
                               return true;

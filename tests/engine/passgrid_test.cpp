@@ -31,11 +31,12 @@ TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
     std::mt19937 random(3);
     std::uniform_real_distribution<float> at(-20, 20), size(0.1f, 3);
     std::vector<Box> boxes(200);
+    float grow = 1;  // box sizes times this
     auto randomBox = [&] {
         Box b;
         for (int axis = 0; axis < 3; ++axis) {
             b[axis] = at(random);
-            b[3 + axis] = b[axis] + size(random);
+            b[3 + axis] = b[axis] + grow * size(random);
         }
         return b;
     };
@@ -50,6 +51,15 @@ TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
     grid.rebuild(pointers);
 
     for (int round = 0; round < 100; ++round) {
+        // Rebuilt now and then, as every step does: with boxes of about the same sizes (the
+        // cells keep their lists) or of other sizes (other cells).
+        if (round % 10 == 9) {
+            if (round % 20 == 19) {
+                grow = grow == 1 ? 5 : 1;
+                for (int k = 10; k < 200; ++k) boxes[k] = randomBox();
+            }
+            grid.rebuild(pointers);
+        }
         const int moved = static_cast<int>(random() % 200);
         if (moved != 7 && moved != 8 && moved != 9) {
             boxes[moved] = randomBox();
