@@ -286,11 +286,12 @@ float smallestScale(const MeshPose& f) { return std::min({f.scale[0], f.scale[1]
 // the world origin and with the size of the meshes.
 float worldMargin(const MeshTree& a, const MeshPose& fa, const MeshTree& b, const MeshPose& fb)
 {
+    const float stretchA = largestScale(fa), stretchB = largestScale(fb);
     float reach = 0;
     for (int i = 0; i < 3; ++i) {
         reach += static_cast<float>(std::fabs(fa.origin[i]) + std::fabs(fb.origin[i]));
-        reach += (std::fabs(a.nodes[0].centre[i]) + a.nodes[0].half[i]) * largestScale(fa) +
-                 (std::fabs(b.nodes[0].centre[i]) + b.nodes[0].half[i]) * largestScale(fb);
+        reach += (std::fabs(a.nodes[0].centre[i]) + a.nodes[0].half[i]) * stretchA +
+                 (std::fabs(b.nodes[0].centre[i]) + b.nodes[0].half[i]) * stretchB;
     }
     return 1e-5f * reach + 1e-30f;
 }
@@ -302,6 +303,18 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     : a(a), b(b)
 {
     oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
+    margin = worldMargin(a, poseA, b, poseB);
+    stretchA = largestScale(poseA);
+    stretchB = largestScale(poseB);
+    if (!oriented) {
+        // Only a sheared placement needs the general maps, tested in mesh units: there the
+        // margin grows by the inverse of the smallest scale.
+        bIntoA = between(poseB.place, poseA.place);
+        aIntoB = between(poseA.place, poseB.place);
+        marginA = margin / std::max(smallestScale(poseA), 1e-30f);
+        marginB = margin / std::max(smallestScale(poseB), 1e-30f);
+        return;
+    }
     const Map turn = turnBetween(poseA, poseB);
     for (int i = 0; i < 3; ++i) {
         column[i] = lanes(turn.m[0][i], turn.m[1][i], turn.m[2][i]);
@@ -314,27 +327,15 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     shift = lanes(turn.t[0], turn.t[1], turn.t[2]);
     scaleA = lanes(poseA.scale[0], poseA.scale[1], poseA.scale[2]);
     scaleB = lanes(poseB.scale[0], poseB.scale[1], poseB.scale[2]);
-    // Only a sheared placement needs the general maps.
-    if (!oriented) {
-        bIntoA = between(poseB.place, poseA.place);
-        aIntoB = between(poseA.place, poseB.place);
+    SeenStore& store = seenStore;
+    if (++store.stamp == 0) {  // the counter wrapped: forget every box
+        for (std::vector<Seen>* seen : {&store.a, &store.b})
+            for (Seen& s : *seen) s.stamp = 0;
+        store.stamp = 1;
     }
-    margin = worldMargin(a, poseA, b, poseB);
-    // The mesh-unit tests: the margin grows by the inverse of the smallest scale.
-    marginA = margin / std::max(smallestScale(poseA), 1e-30f);
-    marginB = margin / std::max(smallestScale(poseB), 1e-30f);
-    stretchA = largestScale(poseA);
-    stretchB = largestScale(poseB);
-    if (oriented) {
-        if (++seenStore.stamp == 0) {  // the counter wrapped: forget every box
-            for (std::vector<Seen>* seen : {&seenStore.a, &seenStore.b})
-                for (Seen& s : *seen) s.stamp = 0;
-            seenStore.stamp = 1;
-        }
-        stamp = seenStore.stamp;
-        seenOfA = seenRoom(seenStore.a, a.nodes.size());
-        seenOfB = seenRoom(seenStore.b, b.nodes.size());
-    }
+    stamp = store.stamp;
+    seenOfA = seenRoom(store.a, a.nodes.size());
+    seenOfB = seenRoom(store.b, b.nodes.size());
 }
 
 // The box of a node in scaled mesh coordinates.
