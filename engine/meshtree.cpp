@@ -296,6 +296,13 @@ float worldMargin(const MeshTree& a, const MeshPose& fa, const MeshTree& b, cons
     return 1e-5f * reach + 1e-30f;
 }
 
+// The box of a node in scaled mesh coordinates.
+void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half)
+{
+    centre = loadXYZ(node.centre) * scale;
+    half = loadXYZ(node.half) * scale;
+}
+
 }  // namespace
 
 MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
@@ -336,13 +343,6 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     stamp = store.stamp;
     seenOfA = seenRoom(store.a, a.nodes.size());
     seenOfB = seenRoom(store.b, b.nodes.size());
-}
-
-// The box of a node in scaled mesh coordinates.
-void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half)
-{
-    centre = loadXYZ(node.centre) * scale;
-    half = loadXYZ(node.half) * scale;
 }
 
 void MeshTreePair::fillA(std::uint32_t n)

@@ -256,8 +256,8 @@ void SceneGraphObject::readMassProperties(SoSeparator* root)
     for (int i = 0; i < 6; ++i) {
         bounds[i] = e[9 + i] * s;
         regionBounds[i] = bounds[i];
-        worldBoxes[0].valid = worldBoxes[1].valid = false;
     }
+    worldBoxes[0].valid = worldBoxes[1].valid = false;
     radius = e[15] * s;
     regionRadius = radius;
 }
