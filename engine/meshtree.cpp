@@ -1,9 +1,10 @@
 #include "engine/meshtree.h"
 
+#include "engine/binnedsplit.h"
+
 #include <Inventor/SbDPMatrix.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -11,49 +12,14 @@ namespace {
 // A leaf holds at most this many triangles (see isFlat): few enough that a leaf pair costs little
 // more than one more level of boxes would.
 const std::uint32_t LEAF_SIZE = 4;
-// Bins per axis in which the split of a node is looked for.
-const int BINS = 16;
 
-// An axis-aligned box while the tree is built; empty until grown.
-struct Box
-{
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-    float hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+using binnedsplit::Box;
+using binnedsplit::Item;
 
-    void grow(const Box& other)
-    {
-        for (int axis = 0; axis < 3; ++axis) {
-            lo[axis] = std::min(lo[axis], other.lo[axis]);
-            hi[axis] = std::max(hi[axis], other.hi[axis]);
-        }
-    }
-    void grow(const float p[3])
-    {
-        for (int axis = 0; axis < 3; ++axis) {
-            lo[axis] = std::min(lo[axis], p[axis]);
-            hi[axis] = std::max(hi[axis], p[axis]);
-        }
-    }
-    // Half the surface area: the chance that a box of the other mesh meets this one grows with it.
-    float area() const
-    {
-        const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
-        return x * y + y * z + z * x;
-    }
-};
-
-// What the build knows of each triangle (by index into the mesh's corner list).
-struct Triangle
-{
-    float centre[3];
-    Box box;
-};
-
-void fitBox(MeshTreeNode& node, const std::vector<Triangle>& triangles,
-            const std::vector<std::uint32_t>& order, std::uint32_t begin, std::uint32_t end)
+void fitBox(MeshTreeNode& node, const Item* items, std::uint32_t count)
 {
     Box box;
-    for (std::uint32_t k = begin; k < end; ++k) box.grow(triangles[order[k]].box);
+    for (std::uint32_t k = 0; k < count; ++k) box.grow(items[k].box);
     for (int axis = 0; axis < 3; ++axis) {
         const float c = box.lo[axis] * 0.5f + box.hi[axis] * 0.5f;
         float h = std::max(box.hi[axis] - c, c - box.lo[axis]);
@@ -65,59 +31,16 @@ void fitBox(MeshTreeNode& node, const std::vector<Triangle>& triangles,
     }
 }
 
-// Splits the triangles of a node where the surface-area heuristic is lowest: over BINS bins of
-// the centres along each axis, the cost of a split is the sum over both sides of the side's box
-// area times its triangle count (how likely a box of the other mesh meets that side, times the
-// work then). Reorders order[begin, end) and returns where the second side starts; returns
-// `begin` when the centres do not spread.
-std::uint32_t splitByArea(const std::vector<Triangle>& triangles, std::vector<std::uint32_t>& order,
-                          std::uint32_t begin, std::uint32_t end)
+// Splits a node's triangles where the surface-area cost is lowest; returns where the second
+// side starts, or 0 when the centres do not spread.
+std::uint32_t splitByArea(Item* items, std::uint32_t count)
 {
     Box centres;
-    for (std::uint32_t k = begin; k < end; ++k) centres.grow(triangles[order[k]].centre);
-    auto binOf = [&](std::uint32_t t, int axis) {
-        const float extent = centres.hi[axis] - centres.lo[axis];
-        const float at = (triangles[t].centre[axis] - centres.lo[axis]) / extent * BINS;
-        return at >= BINS - 1 ? BINS - 1 : at > 0 ? static_cast<int>(at) : 0;  // NaN: bin 0
-    };
-    float bestCost = FLT_MAX;
-    int bestAxis = -1, bestBin = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!(centres.hi[axis] > centres.lo[axis])) continue;
-        Box boxes[BINS];
-        std::uint32_t counts[BINS] = {};
-        for (std::uint32_t k = begin; k < end; ++k) {
-            const int b = binOf(order[k], axis);
-            boxes[b].grow(triangles[order[k]].box);
-            ++counts[b];
-        }
-        // Cost of the bins from b on, swept from the right; then the split after each bin.
-        float after[BINS];
-        Box right;
-        std::uint32_t inRight = 0;
-        for (int b = BINS - 1; b > 0; --b) {
-            right.grow(boxes[b]);
-            inRight += counts[b];
-            after[b] = inRight > 0 ? right.area() * static_cast<float>(inRight) : 0;
-        }
-        Box left;
-        std::uint32_t inLeft = 0;
-        for (int b = 0; b + 1 < BINS; ++b) {
-            left.grow(boxes[b]);
-            inLeft += counts[b];
-            if (inLeft == 0 || inLeft == end - begin) continue;
-            const float cost = left.area() * static_cast<float>(inLeft) + after[b + 1];
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestAxis = axis;
-                bestBin = b;
-            }
-        }
-    }
-    if (bestAxis < 0) return begin;
-    const auto second = std::partition(order.begin() + begin, order.begin() + end,
-                                       [&](std::uint32_t t) { return binOf(t, bestAxis) <= bestBin; });
-    return static_cast<std::uint32_t>(second - order.begin());
+    for (std::uint32_t k = 0; k < count; ++k) centres.grow(items[k].centre);
+    const bool everyAxis[3] = {true, true, true};
+    const binnedsplit::Split split = binnedsplit::findSplit(items, count, centres, everyAxis);
+    if (split.axis < 0) return 0;
+    return static_cast<std::uint32_t>(binnedsplit::partition(items, count, split));
 }
 
 // A few triangles share a leaf only when their box is flat: triangles from two sides of a large
@@ -141,21 +64,23 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
 {
     MeshTree tree;
     const std::uint32_t count = static_cast<std::uint32_t>(corners.size() / 3);
-    std::vector<Triangle> triangles(count);
+    std::vector<Item> items;
     for (std::uint32_t t = 0; t < count; ++t) {
         const SbVec3f* c = &corners[3 * t];
         if (!hasArea(c[0], c[1], c[2])) continue;
-        tree.order.push_back(t);
+        Item item;
         for (int axis = 0; axis < 3; ++axis)
-            triangles[t].centre[axis] = (c[0][axis] + c[1][axis] + c[2][axis]) / 3;
-        for (int k = 0; k < 3; ++k) triangles[t].box.grow(c[k].getValue());
+            item.centre[axis] = (c[0][axis] + c[1][axis] + c[2][axis]) / 3;
+        for (int k = 0; k < 3; ++k) item.box.grow(c[k].getValue());
+        item.index = t;
+        items.push_back(item);
     }
-    tree.order.shrink_to_fit();
-    if (tree.order.empty()) return tree;
+    if (items.empty()) return tree;
 
     // Top down: each node is fitted around its triangles and, while it holds more than a leaf's
-    // worth, split in two; the two children are stored side by side.
-    const std::uint32_t used = static_cast<std::uint32_t>(tree.order.size());
+    // worth, split in two; the two children are stored side by side. The triangles are reordered
+    // in place, so that a node's are a range.
+    const std::uint32_t used = static_cast<std::uint32_t>(items.size());
     tree.nodes.reserve(2 * used);
     tree.nodes.push_back(MeshTreeNode{});
     struct Task
@@ -166,15 +91,15 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
     while (!tasks.empty()) {
         const Task task = tasks.back();
         tasks.pop_back();
-        fitBox(tree.nodes[task.node], triangles, tree.order, task.begin, task.end);
         const std::uint32_t size = task.end - task.begin;
+        fitBox(tree.nodes[task.node], &items[task.begin], size);
         if (size == 1 || (size <= LEAF_SIZE && isFlat(tree.nodes[task.node]))) {
             tree.nodes[task.node].first = task.begin;
             tree.nodes[task.node].count = size;
             continue;
         }
         // Triangles whose centres all coincide are halved as they come.
-        std::uint32_t mid = splitByArea(triangles, tree.order, task.begin, task.end);
+        std::uint32_t mid = task.begin + splitByArea(&items[task.begin], size);
         if (mid == task.begin) mid = task.begin + size / 2;
         const std::uint32_t children = static_cast<std::uint32_t>(tree.nodes.size());
         tree.nodes[task.node].first = children;
@@ -185,6 +110,8 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
         tasks.push_back({children + 1, mid, task.end});
     }
     tree.nodes.shrink_to_fit();
+    tree.order.resize(used);
+    for (std::uint32_t k = 0; k < used; ++k) tree.order[k] = items[k].index;
     return tree;
 }
 

@@ -1,5 +1,7 @@
 #include "tools/inertial/collisionmodel.h"
 
+#include "engine/binnedsplit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr std::uint32_t kMaxLeafSize = 4;
 constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
-constexpr int kBins = 16;
 constexpr int kMaxSahDepth = 48;
 // A visit pops one entry and pushes at most four, so the stack grows by at
 // most three per level; the binary depth is below kMaxSahDepth + 32 (median
@@ -30,35 +31,7 @@ constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
 // the triangle test (a few units in the last place of a float).
 constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
 
-// Axis-aligned box; the fourth lane pads the rows to 16 bytes, so that
-// growing one box by another compiles to two vector instructions.
-struct alignas(16) Bounds {
-    static constexpr float kMax = std::numeric_limits<float>::max();
-    float lo[4] = {kMax, kMax, kMax, kMax};
-    float hi[4] = {-kMax, -kMax, -kMax, -kMax};
-
-    void grow(const float p[3])
-    {
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], p[i]);
-            hi[i] = std::max(hi[i], p[i]);
-        }
-    }
-    void grow(const Bounds& b)
-    {
-        for (int i = 0; i < 4; ++i) {
-            lo[i] = std::min(lo[i], b.lo[i]);
-            hi[i] = std::max(hi[i], b.hi[i]);
-        }
-    }
-    bool empty() const { return lo[0] > hi[0]; }
-    float halfArea() const
-    {
-        if (empty()) return 0.0f;
-        const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-        return dx * dy + dy * dz + dz * dx;
-    }
-};
+using Bounds = binnedsplit::Box;
 
 // Sign of an edge function that is exactly zero: the ray origin is moved by the
 // infinitesimal (e, e*e) in the projection plane and the sign is taken there.
@@ -75,13 +48,6 @@ int tieBreakSign(float px, float py, float qx, float qy)
 }
 
 int signOf(double v) { return (v > 0.0) - (v < 0.0); }
-
-// Bin of a centroid coordinate c on an axis whose centroid box starts at lo,
-// with scale = kBins / extent of that box.
-int binOf(float c, float lo, float scale)
-{
-    return std::clamp(static_cast<int>((c - lo) * scale), 0, kBins - 1);
-}
 
 // The rare case of hitProjected: an edge function is zero in float, so the
 // origin lies on an edge or a vertex as far as float can tell. Decided in
@@ -342,12 +308,6 @@ struct AxialRay {
 
 }  // namespace
 
-struct CollisionModel3D::PrimRef {
-    Bounds box;
-    float centre[3];
-    std::uint32_t index;
-};
-
 void CollisionModel3D::addTriangle(float x1, float y1, float z1, float x2, float y2, float z2,
                                    float x3, float y3, float z3)
 {
@@ -368,10 +328,10 @@ void CollisionModel3D::finalize()
     if (triangles_.empty()) return;
 
     const auto n = static_cast<std::uint32_t>(triangles_.size());
-    std::vector<PrimRef> prims(n);
+    std::vector<binnedsplit::Item> prims(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const float* v = triangles_[i].v;
-        PrimRef& p = prims[i];
+        binnedsplit::Item& p = prims[i];
         p.box.grow(v);
         p.box.grow(v + 3);
         p.box.grow(v + 6);
@@ -498,7 +458,7 @@ std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex)
 // on the triangle centroids. The primitives are partitioned in place, so each
 // level reads them in order.
 void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end,
-                             int depth, std::vector<PrimRef>& prims)
+                             int depth, std::vector<binnedsplit::Item>& prims)
 {
     Bounds box, centreBox;
     for (std::uint32_t i = begin; i < end; ++i) {
@@ -518,75 +478,24 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin, std::
     for (int k = 1; k < 3; ++k)
         if (centreBox.hi[k] - centreBox.lo[k] > centreBox.hi[axis] - centreBox.lo[axis]) axis = k;
 
-    // Binned surface-area heuristic on each axis: the cost of a split is
-    // the area of each side times its triangles. One pass bins all three axes.
-    float scale[3];
-    bool usable[3];
-    for (int k = 0; k < 3; ++k) {
-        usable[k] = depth < kMaxSahDepth && centreBox.hi[k] > centreBox.lo[k];
-        scale[k] = usable[k] ? kBins / (centreBox.hi[k] - centreBox.lo[k]) : 0.0f;
-    }
-    Bounds binBox[3][kBins];
-    std::uint32_t binCount[3][kBins] = {};
-    if (usable[0] || usable[1] || usable[2]) {
-        for (std::uint32_t i = begin; i < end; ++i) {
-            const PrimRef& p = prims[i];
-            for (int k = 0; k < 3; ++k) {
-                if (!usable[k]) continue;
-                const int b = binOf(p.centre[k], centreBox.lo[k], scale[k]);
-                ++binCount[k][b];
-                binBox[k][b].grow(p.box);
-            }
-        }
-    }
-    std::uint32_t mid = begin;  // begin: no plane chosen yet
-    float bestCost = std::numeric_limits<float>::max();
-    int bestAxis = -1, bestSplit = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (!usable[k]) continue;
-        // Sweep from the right, then from the left, to cost every plane.
-        float rightArea[kBins];
-        std::uint32_t rightCount[kBins];
-        Bounds acc;
-        std::uint32_t accCount = 0;
-        for (int b = kBins - 1; b > 0; --b) {
-            acc.grow(binBox[k][b]);
-            accCount += binCount[k][b];
-            rightArea[b] = acc.halfArea();
-            rightCount[b] = accCount;
-        }
-        Bounds left;
-        std::uint32_t leftCount = 0;
-        for (int b = 1; b < kBins; ++b) {
-            left.grow(binBox[k][b - 1]);
-            leftCount += binCount[k][b - 1];
-            if (leftCount == 0 || rightCount[b] == 0) continue;
-            const float cost = left.halfArea() * leftCount + rightArea[b] * rightCount[b];
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestAxis = k;
-                bestSplit = b;
-            }
-        }
-    }
     // Split when it is cheaper than testing every triangle of the box
     // (traversal step and triangle test counted alike); large nodes always
     // split. Past kMaxSahDepth only median splits, which bounds the depth.
-    if (bestSplit >= 0) {
+    const bool usable = depth < kMaxSahDepth;
+    const bool axes[3] = {usable, usable, usable};
+    const binnedsplit::Split split = binnedsplit::findSplit(&prims[begin], count, centreBox, axes);
+    std::uint32_t mid = begin;  // begin: no plane chosen yet
+    if (split.axis >= 0) {
         const float leafCost = box.halfArea() * count;
-        if (count <= kMaxLeafAnyway && bestCost + box.halfArea() >= leafCost) return;
-        const float lo = centreBox.lo[bestAxis], s = scale[bestAxis];
-        auto it = std::partition(prims.begin() + begin, prims.begin() + end, [&](const PrimRef& p) {
-            return binOf(p.centre[bestAxis], lo, s) < bestSplit;
-        });
-        mid = static_cast<std::uint32_t>(it - prims.begin());
+        if (count <= kMaxLeafAnyway && split.cost + box.halfArea() >= leafCost) return;
+        mid = begin + static_cast<std::uint32_t>(binnedsplit::partition(&prims[begin], count, split));
     }
     if (mid == begin || mid == end) {
         // No useful plane (all centroids in one bin, or past the SAH depth):
         // split at the median centroid along the widest axis.
         mid = begin + count / 2;
         std::nth_element(prims.begin() + begin, prims.begin() + mid, prims.begin() + end,
-                         [&](const PrimRef& p, const PrimRef& q) {
+                         [&](const binnedsplit::Item& p, const binnedsplit::Item& q) {
                              return p.centre[axis] < q.centre[axis];
                          });
     }

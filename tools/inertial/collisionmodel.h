@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace binnedsplit {
+struct Item;
+}
+
 namespace inertial {
 
 class CollisionModel3D {
@@ -88,14 +92,10 @@ private:
         std::uint32_t count[4];
     };
 
-    // A triangle while the hierarchy is built: its box, its centroid, and its
-    // place in triangles_.
-    struct PrimRef;
-
     std::uint32_t collapse(std::uint32_t nodeIndex);
     std::uint32_t pack(std::uint32_t first, std::uint32_t count);
     void build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
-               std::vector<PrimRef>& prims);
+               std::vector<binnedsplit::Item>& prims);
     template <class Ray>
     bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
 
