@@ -4,6 +4,7 @@
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
+#include "tools/inertial/outputnames.h"
 
 #include <Inventor/SoInput.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
@@ -32,15 +33,6 @@ float annotatedRadius(SoSeparator* mesh)
     return static_cast<float>(std::atof(info->info[15].getString()));
 }
 
-// The name inertial gives its annotated copy: "box.wrl" -> "box_NEW.wrl".
-std::string annotatedName(const std::string& file)
-{
-    const auto dot = file.rfind('.');
-    const auto slash = file.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + "_NEW";
-    return file.substr(0, dot) + "_NEW" + file.substr(dot);
-}
-
 bool isRegularFile(const std::string& path)
 {
     struct stat info;
@@ -63,7 +55,7 @@ SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::stri
     radius = annotatedRadius(mesh);
     if (radius <= 0) {
         error = file + " has no mass properties (no usable \"IT&BB\" node): run inertial on it "
-                "first; 'inertial " + file + " STEP PRECISION' writes " + annotatedName(file) +
+                "first; 'inertial " + file + " STEP PRECISION' writes " + inertial::newFileName(file) +
                 " with them";
         mesh->unref();
         return nullptr;

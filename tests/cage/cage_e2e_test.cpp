@@ -135,10 +135,12 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
 {
     e2e::Stage stage;
     stage.shell("sed -n '1,/^WorldInfo/p' data/meshes/Kostka.wrl | sed '$d' > plain.wrl");
-    stage.shell("echo 'garbage { [' > broken.wrl && mkdir folder.wrl");
+    stage.shell("cp plain.wrl two.dots.wrl && echo 'garbage { [' > broken.wrl && mkdir folder.wrl");
     const struct { const char* file; std::string message; } cases[] = {
         {"plain.wrl", "cage-shapes: plain.wrl has no mass properties (no usable \"IT&BB\" node): run inertial "
                       "on it first; 'inertial plain.wrl STEP PRECISION' writes plain_NEW.wrl with them\n"},
+        // The name is the one inertial writes: "_NEW" goes before the first dot.
+        {"two.dots.wrl", "'inertial two.dots.wrl STEP PRECISION' writes two_NEW.dots.wrl with them\n"},
         {"missing.wrl", "cage-shapes: cannot open the mesh file missing.wrl\n"},
         {"folder.wrl", "cage-shapes: cannot open the mesh file folder.wrl\n"},
         {"broken.wrl", "cage-shapes: broken.wrl is not a mesh that can be read\n"},

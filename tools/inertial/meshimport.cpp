@@ -1,4 +1,5 @@
 #include "tools/inertial/meshimport.h"
+#include "tools/inertial/outputnames.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -20,11 +21,8 @@ namespace {
 // Extension of the file name part, with its dot, in small letters ("" if none).
 std::string extensionOf(const std::string& fileName)
 {
-    const std::size_t slash = fileName.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot <= nameStart) return "";
-    std::string ext = fileName.substr(dot);
+    const std::size_t dot = extensionStart(fileName);
+    std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
     for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return ext;
 }

@@ -188,15 +188,6 @@ std::string withoutAnnotations(std::string_view text)
     return kept;
 }
 
-std::string newFileName(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = fileName.find('.', nameStart);
-    if (dot == std::string::npos || dot == nameStart) return fileName + "_NEW";
-    return fileName.substr(0, dot) + "_NEW" + fileName.substr(dot);
-}
-
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
                            float boundingRadius)
 {
@@ -322,15 +313,6 @@ bool writeImportedMesh(const ToolState& state, const std::string& fileName, std:
 }
 
 }  // namespace
-
-std::string importedFileName(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = fileName.rfind('.');
-    const std::size_t end = dot == std::string::npos || dot <= nameStart ? fileName.size() : dot;
-    return fileName.substr(0, end) + "_NEW.wrl";
-}
 
 bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
 {

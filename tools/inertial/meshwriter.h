@@ -9,18 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "tools/inertial/outputnames.h"
 #include "tools/inertial/toolstate.h"
 
 namespace inertial {
-
-// Output name: "_NEW" before the first "." of the file name part (directories
-// are left alone); appended when the file name has no "." or starts with one.
-// "meshes.old/box.wrl" gives "meshes.old/box_NEW.wrl", "box" gives "box_NEW".
-std::string newFileName(const std::string& fileName);
-
-// Name of the new VRML file written for an imported mesh: the file name less
-// its extension, then "_NEW.wrl" ("part.stl" gives "part_NEW.wrl").
-std::string importedFileName(const std::string& fileName);
 
 // The "IT&BB" node as text, twelve lines, each ended by a line break.
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,

@@ -1,0 +1,45 @@
+// The names of the files the tool writes, kept in a header of their own so that the box programs
+// can tell a user which file to hand them.
+#ifndef VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
+#define VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
+
+#include <string>
+
+namespace inertial {
+
+// Where the file name part (after the last '/') starts.
+inline std::size_t nameStart(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Where the extension starts (the last '.' of the file name part), or npos when there is none
+// or the name only starts with a '.'.
+inline std::size_t extensionStart(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    return dot == std::string::npos || dot <= nameStart(fileName) ? std::string::npos : dot;
+}
+
+// Output name: "_NEW" before the first "." of the file name part (directories
+// are left alone); appended when the file name has no "." or starts with one.
+// "meshes.old/box.wrl" gives "meshes.old/box_NEW.wrl", "box" gives "box_NEW".
+inline std::string newFileName(const std::string& fileName)
+{
+    const std::size_t start = nameStart(fileName);
+    const std::size_t dot = fileName.find('.', start);
+    if (dot == std::string::npos || dot == start) return fileName + "_NEW";
+    return fileName.substr(0, dot) + "_NEW" + fileName.substr(dot);
+}
+
+// Name of the new VRML file written for an imported mesh: the file name less
+// its extension, then "_NEW.wrl" ("part.stl" gives "part_NEW.wrl").
+inline std::string importedFileName(const std::string& fileName)
+{
+    return fileName.substr(0, extensionStart(fileName)) + "_NEW.wrl";
+}
+
+}  // namespace inertial
+
+#endif
