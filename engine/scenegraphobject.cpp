@@ -233,22 +233,30 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
     }
 }
 
+bool SceneGraphObject::readAnnotation(SoSeparator* root, float values[16], const char** bad)
+{
+    const SoVRMLWorldInfo* info = findFirstNode<SoVRMLWorldInfo>(root);
+    if (!info || info->title.getValue() != "IT&BB" || info->info.getNum() != 16) return false;
+    for (int i = 0; i < 16; ++i) {
+        values[i] = static_cast<float>(std::atof(info->info[i].getString()));
+        // One value that is not a finite number would poison every test against the body.
+        if (!std::isfinite(values[i])) {
+            if (bad) *bad = info->info[i].getString();
+            return false;
+        }
+    }
+    return true;
+}
+
 void SceneGraphObject::readMassProperties(SoSeparator* root)
 {
-    SoVRMLWorldInfo* info = findFirstNode<SoVRMLWorldInfo>(root);
-    if (!info) return;
-    if (info->title.getValue() != "IT&BB") return;
-    if (info->info.getNum() != 16) return;
-
     float e[16];
-    for (int i = 0; i < 16; ++i) {
-        e[i] = static_cast<float>(std::atof(info->info[i].getString()));
-        // One value that is not a finite number would poison every test against the body.
-        if (!std::isfinite(e[i])) {
+    const char* bad = nullptr;
+    if (!readAnnotation(root, e, &bad)) {
+        if (bad)
             std::fprintf(stderr, "voidrun: a mass-property node holds \"%s\", not a finite number; "
-                                 "the node is ignored\n", info->info[i].getString());
-            return;
-        }
+                                 "the node is ignored\n", bad);
+        return;
     }
     inertia = SbMatrix(e[0], e[1], e[2], 0, e[3], e[4], e[5], 0, e[6], e[7], e[8], 0, 0, 0, 0, 1);
     computeInverseInertia();

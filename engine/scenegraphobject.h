@@ -60,6 +60,10 @@ public:
     void attachShape(SoSeparator* shape, int usage, bool readMassProperties);
     // Reads the "IT&BB" mass-property annotation from a freshly read graph, if it has one.
     void readMassProperties(SoSeparator* root);
+    // The 16 values of a graph's mass-property node (its first WorldInfo, titled "IT&BB", with 16
+    // entries), as floats. False when there is none, or when an entry is not a finite number:
+    // then `bad`, when given, names that entry.
+    static bool readAnnotation(SoSeparator* root, float values[16], const char** bad = nullptr);
     // Inverse of the body inertia tensor (mass × per-unit-mass tensor); refreshed after every
     // change of inertia or mass.
     void computeInverseInertia();

@@ -1,18 +1,14 @@
 #include "apps/cage/addedbody.h"
 
-#include "engine/findnode.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
 #include "tools/inertial/outputnames.h"
 
 #include <Inventor/SoInput.h>
-#include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace cage {
@@ -26,11 +22,8 @@ const int SPEED = 4;          // velocity components from -2 up to 2 units per s
 // first WorldInfo titled "IT&BB" with 16 finite numbers. Negative when there is none.
 float annotatedRadius(SoSeparator* mesh)
 {
-    const SoVRMLWorldInfo* info = findFirstNode<SoVRMLWorldInfo>(mesh);
-    if (!info || info->title.getValue() != "IT&BB" || info->info.getNum() != 16) return -1;
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(std::atof(info->info[i].getString()))) return -1;
-    return static_cast<float>(std::atof(info->info[15].getString()));
+    float values[16];
+    return SceneGraphObject::readAnnotation(mesh, values) ? values[15] : -1;
 }
 
 bool isRegularFile(const std::string& path)
@@ -76,19 +69,22 @@ bool findFreePlace(SbVec3f low, SbVec3f high, float radius, const std::vector<Ba
                    SbVec3f& place)
 {
     const SbVec3f centre = (low + high) / 2;
+    // The lattice spans the box less the body and the clearance; none when the box is too small.
+    float from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = low[a] + radius + CLEARANCE;
+        to[a] = high[a] - radius - CLEARANCE;
+        if (!(from[a] <= to[a])) return false;
+    }
     std::vector<SbVec3f> points;
     for (int i = 0; i < LATTICE; ++i)
         for (int j = 0; j < LATTICE; ++j)
             for (int k = 0; k < LATTICE; ++k) {
                 SbVec3f p;
                 const int index[3] = {i, j, k};
-                bool inside = true;
-                for (int a = 0; a < 3; ++a) {
-                    const float from = low[a] + radius + CLEARANCE, to = high[a] - radius - CLEARANCE;
-                    p[a] = from + (to - from) * static_cast<float>(index[a]) / (LATTICE - 1);
-                    inside = inside && from <= to;
-                }
-                if (inside) points.push_back(p);
+                for (int a = 0; a < 3; ++a)
+                    p[a] = from[a] + (to[a] - from[a]) * static_cast<float>(index[a]) / (LATTICE - 1);
+                points.push_back(p);
             }
     std::stable_sort(points.begin(), points.end(), [&](const SbVec3f& a, const SbVec3f& b) {
         return (a - centre).sqrLength() < (b - centre).sqrLength();
@@ -122,9 +118,9 @@ bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std:
         const SceneGraphObject* obj = manager.getObject(i);
         if (!obj->isRegion()) others.push_back({obj->getPosition(), obj->getRadius()});
     }
-    const SbVec3f at = walls->getPosition();
-    const SbVec3f low = at + SbVec3f(walls->getBound(0), walls->getBound(1), walls->getBound(2));
-    const SbVec3f high = at + SbVec3f(walls->getBound(3), walls->getBound(4), walls->getBound(5));
+    float inside[6];
+    walls->getWorldBounds(false, inside);
+    const SbVec3f low(inside[0], inside[1], inside[2]), high(inside[3], inside[4], inside[5]);
     SbVec3f place;
     if (!findFreePlace(low, high, meshRadius * scale, others, place)) {
         error = "no free place in the box for " + file;
