@@ -1,11 +1,11 @@
 #include "shell/options.h"
 
+#include "shell/optionreader.h"
 #include "shell/windowsystem.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace options {
 namespace {
@@ -20,42 +20,26 @@ const char* const SHELL_KEYS =
     "  F2                  overlay: frame rate, step time, objects, collisions, damping\n"
     "  Esc                 quit (as closing the window does)\n";
 
-bool readFps(const std::string& text, double& fps)
-{
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v) || v < 0) return false;
-    fps = v;
-    return true;
-}
-
 // Takes the program's own options out of argv; false with `error` set on a bad one.
 bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
 {
+    OptionReader r{argc, argv, 1, p.error};
     int out = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool needsValue = arg == "--fps" || (usage.takesAdd && arg == "--add");
-        if (needsValue && i + 1 >= argc) {
-            p.error = arg + " needs a value";
-            return false;
-        }
-        if (arg == "--help") {
-            p.outcome = Parsed::HELP;
-        } else if (arg == "--quiet") {
+    for (; r.i < argc; ++r.i) {
+        const std::string arg = argv[r.i];
+        bool ok = true;
+        if (arg == "--quiet") {
             p.settings.quiet = true;
         } else if (arg == "--fps") {
-            const std::string value = argv[++i];
-            if (!readFps(value, p.settings.fps)) {
-                p.error = "--fps takes a frame rate of 0 or more, not '" + value + "'";
-                return false;
-            }
-        } else if (needsValue) {
-            p.settings.addFiles.push_back(argv[++i]);
+            ok = r.number(p.settings.fps, std::numeric_limits<double>::max(), "a frame rate of 0 or more");
+        } else if (usage.takesAdd && arg == "--add") {
+            std::string file;
+            ok = r.value(file);
+            if (ok) p.settings.addFiles.push_back(file);
         } else {
-            argv[out++] = argv[i];
+            argv[out++] = argv[r.i];
         }
+        if (!ok) return false;
     }
     argc = out;
     argv[argc] = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/windowsystem.h"
 
 #include "shell/eventscript.h"
+#include "shell/optionreader.h"
 #include "shell/windowsystem_backend.h"
 
 #include <Inventor/SoDB.h>
@@ -9,7 +10,6 @@
 #include <Inventor/events/SoMouseButtonEvent.h>
 #include <Inventor/nodes/SoNode.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,51 +49,6 @@ struct Harness
 
 Harness harness;
 
-// Option parsing: each reader returns false with `error` set on a missing or bad value.
-struct OptionReader
-{
-    int& argc;
-    char** argv;
-    int i;
-    std::string& error;
-
-    bool value(std::string& v)
-    {
-        if (i + 1 >= argc) {
-            error = std::string(argv[i]) + " needs a value";
-            return false;
-        }
-        v = argv[++i];
-        return true;
-    }
-
-    // The value as a whole number of 0 or more.
-    bool count(long& v)
-    {
-        double d = 0;
-        if (!number(d, true, "a whole number of 0 or more")) return false;
-        v = static_cast<long>(d);
-        return true;
-    }
-
-    // The value as a time step in seconds, from 0 to 10⁶.
-    bool seconds(double& v) { return number(v, false, "a time step in seconds of 0 or more"); }
-
-    bool number(double& v, bool whole, const char* what)
-    {
-        const std::string option = argv[i];
-        std::string text;
-        if (!value(text)) return false;
-        char* end = nullptr;
-        errno = 0;
-        v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
-        if (errno == 0 && end != text.c_str() && *end == '\0' && v >= 0 && (whole || v <= 1e6))
-            return true;
-        error = option + " takes " + what + ", not '" + text + "'";
-        return false;
-    }
-};
-
 // Removes the harness options from argv, so that the rest reaches the program and the binding.
 bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
 {
@@ -105,7 +60,7 @@ bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
         bool ok = true;
         if (arg == "--headless") o.headless = true;
         else if (arg == "--frames") ok = r.count(o.frames);
-        else if (arg == "--dt") ok = r.seconds(o.dt);
+        else if (arg == "--dt") ok = r.number(o.dt, 1e6, "a time step in seconds of 0 or more");
         else if (arg == "--events") ok = r.value(o.eventsFile);
         else if (arg == "--seed") {
             ok = r.count(n);

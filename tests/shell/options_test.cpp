@@ -1,6 +1,7 @@
 // The command line of the simulation programs, as parsed (the programs' answers are tested end
 // to end).
 #include "shell/options.h"
+#include "shell/optionreader.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ TEST(Options, RefusedCommandLines)
         {{"--fps", "fast"}, &BOX, "--fps takes a frame rate of 0 or more, not 'fast'"},
         {{"--fps", "nan"}, &BOX, "--fps takes a frame rate of 0 or more, not 'nan'"},
         {{"--fps", "60x"}, &BOX, "--fps takes a frame rate of 0 or more, not '60x'"},
+        {{"--fps", "inf"}, &BOX, "--fps takes a frame rate of 0 or more, not 'inf'"},
+        {{"--seed", "9223372036854775808"}, &BOX,
+         "--seed takes a whole number of 0 or more, not '9223372036854775808'"},
         {{"--frames", "-3"}, &BOX, "--frames takes a whole number of 0 or more, not '-3'"},
         {{"--dt"}, &BOX, "--dt needs a value"},
     };
@@ -73,6 +77,18 @@ TEST(Options, RefusedCommandLines)
         EXPECT_EQ(p.outcome, options::Parsed::ERROR) << c.error;
         EXPECT_EQ(p.error, c.error);
     }
+}
+
+// Whole numbers go straight into a long: one beyond the 53 bits of a double is kept exactly.
+TEST(OptionReader, WholeNumbersAreReadExactly)
+{
+    std::string option = "--seed", text = "9007199254740993", error;
+    char* argv[] = {&option[0], &text[0], nullptr};
+    OptionReader r{2, argv, 0, error};
+    long v = 0;
+    ASSERT_TRUE(r.count(v)) << error;
+    EXPECT_EQ(v, 9007199254740993L);
+    EXPECT_EQ(r.i, 1);
 }
 
 }  // namespace
