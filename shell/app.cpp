@@ -26,11 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <memory>
 #include <unistd.h>
 
 namespace app {
@@ -57,7 +55,7 @@ int dampingDownLatch = 0;
 
 // The shell's own pieces, alive from start-up to teardown.
 windowsystem::RenderArea* renderArea = nullptr;
-std::unique_ptr<FramePacer> pacer;  // null: frames are not paced
+FramePacer pacer{0};  // at a rate of 0: frames are not paced
 FrameClock frameClock;
 ShellKeys shellKeys;
 PauseState pause;
@@ -187,7 +185,7 @@ void frameCallback(void*, SoSensor* sensor)
         windowsystem::close();  // as closing the window: the loop returns, the teardown runs
         return;
     }
-    if (pacer) pacer->waitForFrame();
+    pacer.waitForFrame();
     if (!shellKeySteps()) {
         windowsystem::close();
         return;
@@ -262,7 +260,7 @@ int run(int argc, char** argv, const Program& p)
     mainWindow = windowsystem::init(argc, argv, argv[0], "SoWin");
     if (!mainWindow) std::exit(1);
     windowsystem::fixedSeed(startSeed);
-    if (windowsystem::paced() && settings.fps > 0) pacer = std::make_unique<FramePacer>(settings.fps);
+    pacer = FramePacer(windowsystem::paced() ? settings.fps : 0);
 
     datapaths::addToSearchList();
     root = new SoSeparator;

@@ -8,10 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef VOIDRUN_DATA_FROM_BIN
-#define VOIDRUN_DATA_FROM_BIN "../share/voidrun"
-#endif
-
 namespace datapaths {
 namespace {
 
@@ -81,8 +77,8 @@ bool found(const char* program)
 void addToSearchList()
 {
     // Each call puts its folder in front: meshes/ ends up first, then textures/.
-    SoInput::addDirectoryFirst("data/textures/");
-    SoInput::addDirectoryFirst("data/meshes/");
+    SoInput::addDirectoryFirst((std::string(LOCAL) + "textures/").c_str());
+    SoInput::addDirectoryFirst((std::string(LOCAL) + "meshes/").c_str());
     const std::string installed = candidates()[1];
     if (installed.empty()) return;
     SoInput::addDirectoryLast((installed + "meshes/").c_str());

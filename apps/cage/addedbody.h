@@ -11,7 +11,6 @@
 #include <vector>
 
 class SGOManager;
-class SceneGraphObject;
 
 namespace cage {
 
