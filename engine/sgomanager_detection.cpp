@@ -52,14 +52,20 @@ bool worldBoxesOverlap(const Volume& x, const Volume& y)
     return boxesOverlap(bx, by);
 }
 
-// Both sphere-tested: the spheres decide; both box-tested: the boxes; mixed: both must pass.
+// The bounding test of a pair whose objects ask for tests `tx` and `ty`: both sphere-tested, the
+// spheres decide; both box-tested, the boxes; mixed, both must pass.
+template <class Spheres, class Boxes>
+bool boundsTestPasses(int tx, int ty, Spheres spheres, Boxes boxes)
+{
+    if (tx == 1 && ty == 1) return spheres();
+    if (tx == 2 && ty == 2) return boxes();
+    return spheres() && boxes();
+}
+
 bool boundsOverlap(const Volume& x, const Volume& y)
 {
-    const int tx = x.object->getBoundsTest();
-    const int ty = y.object->getBoundsTest();
-    if (tx == 1 && ty == 1) return spheresOverlap(x, y);
-    if (tx == 2 && ty == 2) return worldBoxesOverlap(x, y);
-    return spheresOverlap(x, y) && worldBoxesOverlap(x, y);
+    return boundsTestPasses(x.object->getBoundsTest(), y.object->getBoundsTest(),
+                            [&] { return spheresOverlap(x, y); }, [&] { return worldBoxesOverlap(x, y); });
 }
 
 bool shareRegionId(const SceneGraphObject* p, const SceneGraphObject* q)
@@ -232,15 +238,13 @@ bool SGOManager::mayMeet(int i, int j) const
     const PassVolume& q = passVolumes[j];
     if (p.isStatic && q.isStatic) return false;
     if (p.isRegion || q.isRegion) return true;
-    // The bounding test of the pass, on the same values: spheres, boxes, or both.
+    // The bounding test of the pass, on the same values.
     auto spheres = [&] {
         const SbVec3f d = p.position - q.position;
         const float r = p.radius + q.radius;
         return r * r > d.dot(d);
     };
-    if (p.boundsTest == 1 && q.boundsTest == 1) return spheres();
-    if (p.boundsTest == 2 && q.boundsTest == 2) return boxesOverlap(p.box, q.box);
-    return spheres() && boxesOverlap(p.box, q.box);
+    return boundsTestPasses(p.boundsTest, q.boundsTest, spheres, [&] { return boxesOverlap(p.box, q.box); });
 }
 
 void SGOManager::testIntersection(int first, int second)
