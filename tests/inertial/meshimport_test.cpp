@@ -226,6 +226,32 @@ TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
     EXPECT_NEAR(exact.inertia[1][1], 1.0 / 6 + 25, 1e-9);
 }
 
+TEST_F(Import, AnImportAfterAReadKeepsNothingOfTheFileBefore)
+{
+    const std::string box = testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1}));
+    const std::string other = testing::vrmlText(testing::boxMesh({0, 0, 0}, {1, 1, 1}));
+    std::istringstream two(box + other.substr(other.find("Shape")));
+    ToolState state;
+    std::ostringstream out;
+    ASSERT_EQ(readMesh(state, two, out), ReadResult::Ok) << out.str();
+    ASSERT_EQ(state.morePointLists, 1u);
+    ASSERT_GT(state.pointListStart, 0u);
+
+    dir_.write("two.dae", kTwoCubes);
+    ASSERT_EQ(importMesh(state, "two.dae", out), ReadResult::Ok) << out.str();
+    EXPECT_TRUE(state.imported);
+    EXPECT_EQ(state.morePointLists, 0u);
+    EXPECT_EQ(state.pointListStart, 0u);
+    EXPECT_EQ(state.pointCount, 16u);
+    EXPECT_EQ(state.meshPoints.size(), 3 * 16u);
+    EXPECT_EQ(state.meshTriangles.size(), 3 * 24u);
+    EXPECT_EQ(state.triangleVertices.size(), 9 * 24u);
+    EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
+    EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
+    ASSERT_TRUE(state.rawModel->finalized());
+    EXPECT_EQ(state.rawModel->triangleCount(), 24u);
+}
+
 TEST_F(Import, FilesItCannotReadEndWithAMessage)
 {
     const struct {

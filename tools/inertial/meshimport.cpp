@@ -117,23 +117,9 @@ ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostrea
     for (std::size_t c = 0; c < ids.size(); ++c)
         std::copy_n(&corners[3 * c], 3, &points[3 * std::size_t(ids[c])]);
 
-    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
-    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        boxMin[i % 3] = std::min(boxMin[i % 3], points[i]);
-        boxMax[i % 3] = std::max(boxMax[i % 3], points[i]);
-    }
     out << "Imported: " << meshes << (meshes == 1 ? " mesh, " : " meshes, ") << distinct
         << " points, " << ids.size() / 3 << " triangles\n";
-
-    state.boxMin = boxMin;
-    state.boxMax = boxMax;
-    state.pointCount = distinct;
-    state.imported = true;
-    state.meshPoints = std::move(points);
-    state.meshTriangles = ids;
-    state.triangleVertices = std::move(corners);
-    buildRawModel(state);
+    storeMesh(state, std::move(points), ids, std::move(corners), true);
     out << "Soubor nacten.\n\n";
     return ReadResult::Ok;
 }

@@ -1,5 +1,6 @@
 #include "tools/inertial/meshreader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <limits>
@@ -109,14 +110,37 @@ std::size_t countPointLists(Tokenizer& tokens)
     return count;
 }
 
-}  // namespace
-
+// Makes rawModel a new model of the triangles of triangleVertices, finalised.
 void buildRawModel(ToolState& state)
 {
+    state.rawModel = newCollisionModel3D();
     state.rawModel->reserve(state.triangleVertices.size() / 9);
     for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
         state.rawModel->addTriangle(&state.triangleVertices[i]);
     state.rawModel->finalize();
+}
+
+}  // namespace
+
+void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
+               std::vector<float> corners, bool imported)
+{
+    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
+    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        boxMin[i % 3] = std::min(boxMin[i % 3], points[i]);
+        boxMax[i % 3] = std::max(boxMax[i % 3], points[i]);
+    }
+    state.boxMin = boxMin;
+    state.boxMax = boxMax;
+    state.pointListStart = 0;
+    state.pointCount = points.size() / 3;
+    state.morePointLists = 0;
+    state.imported = imported;
+    state.meshPoints = std::move(points);
+    state.meshTriangles = std::move(triangles);
+    state.triangleVertices = std::move(corners);
+    buildRawModel(state);
 }
 
 bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
@@ -152,9 +176,6 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
     Tokenizer tokens(text);
     std::string_view s;  // current token
     std::string error;
-
-    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
-    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
     out << "\n";
 
     if (!tokens.scanFor("Coordinate", s)) {
@@ -180,13 +201,6 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
     }
     s = "]";
     const std::size_t pointCount = points.size() / 3;
-    for (std::size_t p = 0; p < pointCount; ++p) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const float value = points[3 * p + axis];
-            if (value < boxMin[axis]) boxMin[axis] = value;
-            if (value > boxMax[axis]) boxMax[axis] = value;
-        }
-    }
     out << pointCount << " points\n";
 
     if (!tokens.scanFor("coordIndex", s)) {
@@ -200,22 +214,18 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
         return ReadResult::Malformed;
     }
     out << corners.size() / 3 << " triangles\n";
-    state.morePointLists = countPointLists(tokens);
+    const std::size_t morePointLists = countPointLists(tokens);
 
-    state.boxMin = boxMin;
-    state.boxMax = boxMax;
-    state.pointListStart = pointListStart;
-    state.pointCount = pointCount;
-    state.triangleVertices.clear();
-    state.triangleVertices.reserve(3 * corners.size());
+    std::vector<float> triangleVertices;
+    triangleVertices.reserve(3 * corners.size());
     for (int corner : corners) {
         for (int axis = 0; axis < 3; ++axis)
-            state.triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
+            triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
     }
-    state.imported = false;
-    state.meshTriangles.assign(corners.begin(), corners.end());
-    state.meshPoints = std::move(points);
-    buildRawModel(state);
+    storeMesh(state, std::move(points), std::vector<std::uint32_t>(corners.begin(), corners.end()),
+              std::move(triangleVertices), false);
+    state.pointListStart = pointListStart;
+    state.morePointLists = morePointLists;
 
     out << "Soubor nacten.\n\n";
     return ReadResult::Ok;

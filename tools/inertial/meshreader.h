@@ -4,6 +4,7 @@
 #ifndef VOIDRUN_TOOLS_INERTIAL_MESHREADER_H
 #define VOIDRUN_TOOLS_INERTIAL_MESHREADER_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -27,8 +28,13 @@ enum class ReadResult {
 // on failure a message is printed and the state is left as it was.
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);
 
-// Adds the triangles of triangleVertices to rawModel and finalises it.
-void buildRawModel(ToolState& state);
+// Makes the state hold this mesh, whichever way it was read: points (3 floats
+// each) as meshPoints, their bounding box and pointCount, triangles (3 point
+// numbers each) as meshTriangles, corners (9 floats per triangle) as
+// triangleVertices and in a new, finalised rawModel. pointListStart and
+// morePointLists are reset to 0, for the VRML reader to set.
+void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
+               std::vector<float> corners, bool imported);
 
 // Reads the numbers of a point list whose "[" has just been taken from tokens,
 // up to and including the closing "]": three floats per point into coords. On
