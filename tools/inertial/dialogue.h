@@ -29,8 +29,10 @@ std::string usage();
 struct DialogueOutcome {
     bool openPreview = false;
     int exitStatus = 0;
-    bool saved = false;       // the annotated copy was written
-    bool notClosed = false;   // the mesh is not a closed surface (warned on stderr)
+    bool saved = false;  // the annotated copy was written
+    // The mesh is not a closed surface, or columns crossed it an odd number of
+    // times (warned on stderr).
+    bool notClosed = false;
 };
 
 // Exit status when standard input ends at a prompt, or the mesh file cannot be
@@ -38,7 +40,8 @@ struct DialogueOutcome {
 constexpr int kExitFailure = 1;
 // Exit status of a command line that is not understood.
 constexpr int kExitUsage = 2;
-// Exit status of a run that saved its file although the mesh is not closed.
+// Exit status of a run that saved its file although the mesh is not a closed
+// surface, or columns crossed it an odd number of times.
 constexpr int kExitNotClosed = 3;
 
 // Precision values that the prompt and the command line take.
