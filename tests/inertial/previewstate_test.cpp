@@ -70,6 +70,27 @@ TEST(PreviewState, DragsTurnAndZoomFromWhereTheLastDragEnded)
     EXPECT_EQ(view.dragMode, 2);
 }
 
+TEST(PreviewState, ZoomShiftScalesWithTheStartDistance)
+{
+    // A pixel of drag is one unit at the reference distance, and a mesh that
+    // starts ten times as far moves ten times as much.
+    const struct {
+        float distance;
+        int zoom;
+        float shift;
+    } cases[] = {
+        {kReferenceDistance, 0, 0.0f},       {kReferenceDistance, 40, 40.0f},
+        {kReferenceDistance, -7, -7.0f},     {10 * kReferenceDistance, 40, 400.0f},
+        {kReferenceDistance / 100, 30, 0.3f},
+    };
+    for (const auto& c : cases) {
+        PreviewState view;
+        view.distance = c.distance;
+        view.zoom = c.zoom;
+        EXPECT_FLOAT_EQ(zoomShift(view), c.shift) << c.distance << " " << c.zoom;
+    }
+}
+
 TEST(PreviewState, StartDistanceKeepsTheWholeMeshInView)
 {
     // The bounding sphere (1.02 times the radius) must fit in the 45-degree

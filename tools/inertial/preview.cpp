@@ -44,7 +44,7 @@ void display()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -g_view.distance);
-    glTranslatef(0.0f, 0.0f, static_cast<float>(g_view.zoom) * g_view.distance / 50.0f);
+    glTranslatef(0.0f, 0.0f, zoomShift(g_view));
     glRotatef(static_cast<float>(g_view.rotX), 1.0f, 0.0f, 0.0f);
     glRotatef(static_cast<float>(g_view.rotY), 0.0f, 1.0f, 0.0f);
 
@@ -82,8 +82,8 @@ void reshape(int width, int height)
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, g_view.distance / 50.0,
-                   40.0 * g_view.distance);
+    const double nearest = g_view.distance / static_cast<double>(kReferenceDistance);
+    gluPerspective(45.0, static_cast<double>(width) / height, nearest, 40.0 * g_view.distance);
     glMatrixMode(GL_MODELVIEW);
 }
 

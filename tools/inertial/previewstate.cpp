@@ -7,11 +7,16 @@ namespace inertial {
 
 float startDistance(float boundingRadius)
 {
-    if (!(boundingRadius > 0.0f) || !std::isfinite(boundingRadius)) return 50.0f;
+    if (!(boundingRadius > 0.0f) || !std::isfinite(boundingRadius)) return kReferenceDistance;
     // The sphere of the bounding radius (as drawn by key k, 1.02 times it)
     // seen under the half angle of 22.5 degrees, with a tenth to spare.
     const double halfAngle = std::acos(-1.0) / 8;
     return static_cast<float>(1.1 * 1.02 * boundingRadius / std::sin(halfAngle));
+}
+
+float zoomShift(const PreviewState& view)
+{
+    return static_cast<float>(view.zoom) * view.distance / kReferenceDistance;
 }
 
 PreviewAction previewKey(PreviewState& view, unsigned char key)
@@ -76,8 +81,8 @@ void previewMouse(PreviewState& view, MouseButton button, bool down, int x, int 
 
 bool previewMotion(PreviewState& view, int x, int y)
 {
-    // One pixel turns by one degree or moves by one unit; dragging down with
-    // the right button brings the mesh closer.
+    // One pixel turns by one degree or adds one to the zoom; dragging down
+    // with the right button brings the mesh closer.
     if (view.dragMode == 1) {
         view.rotY = view.baseRotY + x - view.pressX;
         view.rotX = view.baseRotX + y - view.pressY;

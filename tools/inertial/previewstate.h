@@ -5,13 +5,20 @@
 
 namespace inertial {
 
+// Eye distance that the view is scaled against: the start distance when there
+// is no mesh, at which one pixel of a zoom drag moves the view by one unit and
+// the depth range starts one unit from the eye.
+constexpr float kReferenceDistance = 50.0f;
+
 struct PreviewState {
     // Distance from the eye to the centre of mass at the start (units). The
-    // whole view scales with it: a drag moves distance / 50 units a pixel
-    // along the viewing axis, the axes reach distance units each way, and the
-    // depth range is distance / 50 to 40 times distance.
-    float distance = 50.0f;
-    // View: degrees about x and y, and a shift along the viewing axis (units).
+    // whole view scales with it: a drag moves distance / kReferenceDistance
+    // units a pixel along the viewing axis, the axes reach distance units each
+    // way, and the depth range is distance / kReferenceDistance to 40 times
+    // distance.
+    float distance = kReferenceDistance;
+    // View: degrees about x and y, and a shift along the viewing axis in
+    // pixels of drag (zoomShift gives it in units).
     int rotX = 0;
     int rotY = 0;
     int zoom = 0;
@@ -45,8 +52,12 @@ enum class PreviewAction {
 enum class MouseButton { Left, Right, Other };
 
 // Start distance at which the whole mesh, bounding radius radius, fills most
-// of the 45-degree view; 50 when there is no mesh.
+// of the 45-degree view; kReferenceDistance when there is no mesh.
 float startDistance(float boundingRadius);
+
+// The zoom of the view as a shift along the viewing axis, in units: toward
+// the eye for a positive zoom.
+float zoomShift(const PreviewState& view);
 
 // Applies a key (capitals act as small letters) and says what the window must do.
 PreviewAction previewKey(PreviewState& view, unsigned char key);
