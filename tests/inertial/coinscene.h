@@ -9,10 +9,11 @@
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
-#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <string>
+
+#include "engine/findnode.h"
 
 namespace inertial::testing {
 
@@ -38,13 +39,7 @@ public:
     template <class T>
     const T* first() const
     {
-        if (root_ == nullptr) return nullptr;
-        SoSearchAction search;
-        search.setType(T::getClassTypeId());
-        search.setInterest(SoSearchAction::FIRST);
-        search.apply(root_);
-        return search.getPath() != nullptr ? static_cast<const T*>(search.getPath()->getTail())
-                                           : nullptr;
+        return root_ != nullptr ? findFirstNode<T>(root_) : nullptr;
     }
 
     // The face set of the first shape, or null.
