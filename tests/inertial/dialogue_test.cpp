@@ -1,18 +1,14 @@
 #include "tools/inertial/dialogue.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
-#include <sstream>
 
-#include "tests/inertial/tempdir.h"
+#include "tests/inertial/dialoguerun.h"
 #include "tests/inertial/testmeshes.h"
 
 namespace inertial {
 namespace {
-
-using testing::TempDir;
 
 const char* const kPrecisionPrompt = "Nebyla/Spatne zadana presnost, zadejte znovu 1,2 nebo 3: ";
 const char* const kStepExplanation =
@@ -24,32 +20,22 @@ const char* const kStepExplanation =
 const char* const kFilePrompt = "Zadejte vstupni soubor (k (K)=konec): ";
 
 // Runs the dialogue in a scratch directory that holds box.wrl.
-class Dialogue : public ::testing::Test {
+class Dialogue : public testing::DialogueRun {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+        DialogueRun::SetUp();
+        if (HasFatalFailure()) return;
         dir_.write("box.wrl", testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1})));
     }
-    void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
 
     DialogueOutcome run(const std::vector<std::string>& args, const std::string& input,
                         const DialogueOptions& options = {})
     {
-        std::istringstream in(input);
-        std::ostringstream out, err;
-        const DialogueOutcome outcome = runDialogue(state_, args, in, out, err, options);
-        output_ = out.str();
-        errors_ = err.str();
-        return outcome;
+        return runOn(state_, args, input, options);
     }
 
-    TempDir dir_;
     ToolState state_;
-    std::string output_;
-    std::string errors_;
-    char previous_[4096] = {};
 };
 
 TEST_F(Dialogue, AsksForPrecisionThenStepThenFile)

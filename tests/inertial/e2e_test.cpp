@@ -16,6 +16,7 @@
 namespace {
 
 using inertial::testing::TempDir;
+using inertial::testing::nodeOf;
 using inertial::testing::readFile;
 
 struct ToolRun {
@@ -175,13 +176,6 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
     }
     EXPECT_EQ(dir_.entries(),
               (std::set<std::string>{"box.wrl", "broken.wrl", "old.wrl", "open.wrl"}));
-}
-
-// The node of a written file: its text from "WorldInfo" on.
-std::string nodeOf(const std::string& file)
-{
-    const std::size_t at = file.find("WorldInfo");
-    return at == std::string::npos ? "" : file.substr(at);
 }
 
 std::size_t count(const std::string& text, const std::string& word)

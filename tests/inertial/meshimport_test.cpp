@@ -1,7 +1,6 @@
 #include "tools/inertial/meshimport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "tests/inertial/coinscene.h"
+#include "tests/inertial/dialoguerun.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
@@ -18,7 +18,7 @@ namespace inertial {
 namespace {
 
 using testing::Mesh;
-using testing::TempDir;
+using testing::nodeOf;
 using testing::readFile;
 
 // The same mesh in the formats people have.
@@ -124,40 +124,16 @@ const char* const kTwoCubes = R"(<?xml version="1.0" encoding="utf-8"?>
 </COLLADA>
 )";
 
-// The node of a written file: its text from "WorldInfo" on.
-std::string nodeOf(const std::string& file)
-{
-    const std::size_t at = file.find("WorldInfo");
-    return at == std::string::npos ? "" : file.substr(at);
-}
-
 // Runs the whole dialogue on a file of a scratch directory, as the program does.
-class Import : public ::testing::Test {
+class Import : public testing::DialogueRun {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
-        ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(::chdir(previous_), 0); }
-
     DialogueOutcome run(const std::string& file, const std::string& text,
                         const std::string& precision = "3")
     {
         dir_.write(file, text);
         ToolState state;
-        std::istringstream in;
-        std::ostringstream out, err;
-        const DialogueOutcome outcome = runDialogue(state, {file, "0.1", precision}, in, out, err);
-        output_ = out.str();
-        errors_ = err.str();
-        return outcome;
+        return runOn(state, {file, "0.1", precision}, "");
     }
-
-    TempDir dir_;
-    std::string output_;
-    std::string errors_;
-    char previous_[4096] = {};
 };
 
 TEST_F(Import, TheBoxInEveryFormatGivesTheNodeOfTheVrmlBox)
@@ -201,8 +177,7 @@ TEST_F(Import, TheNewFileReadsBackInCoinAndInTheTool)
     EXPECT_EQ(scene.first<SoVRMLWorldInfo>()->info.getNum(), 16);
 
     // The tool takes it as VRML: closed, moved to its centre, one node.
-    std::ifstream copy(dir_.file("box_NEW.wrl"));
-    ASSERT_TRUE(run("again.wrl", std::string(std::istreambuf_iterator<char>(copy), {}), "1").saved);
+    ASSERT_TRUE(run("again.wrl", readFile(dir_.file("box_NEW.wrl")), "1").saved);
     EXPECT_EQ(errors_, "");
     EXPECT_NE(output_.find("Section CoordIndex: 12 triangles\n"), std::string::npos);
     const std::string again = readFile(dir_.file("again_NEW.wrl"));

@@ -55,6 +55,13 @@ inline std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The node of a written file: its text from "WorldInfo" on.
+inline std::string nodeOf(const std::string& file)
+{
+    const std::size_t at = file.find("WorldInfo");
+    return at == std::string::npos ? "" : file.substr(at);
+}
+
 }  // namespace inertial::testing
 
 #endif
