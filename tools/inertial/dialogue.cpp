@@ -236,10 +236,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
     const bool computed = computeMassProperties(state, out);
     if (computed && exact) {
         reportExact(*exact, state.centreOfMass, state.inertiaTensor, out);
-        if (options.exact)
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    state.inertiaTensor[i][j] = static_cast<float>(exact->inertia[i][j]);
+        if (options.exact) state.inertiaTensor = floatTensor(*exact);
     }
     out << std::flush;
     const bool notClosed = warnIfNotClosed(defects, state, options.exact, err);

@@ -90,19 +90,24 @@ ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertic
     return r;
 }
 
+Matrix3 floatTensor(const ExactMassProperties& exact)
+{
+    Matrix3 tensor;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) tensor[i][j] = static_cast<float>(exact.inertia[i][j]);
+    return tensor;
+}
+
 void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
                  const Matrix3& sampledTensor, std::ostream& out)
 {
-    Matrix3 tensor;
     double centreDifference = 0, tensorDifference = 0;
     for (int i = 0; i < 3; ++i) {
         centreDifference =
             std::max(centreDifference, std::fabs(sampledCentre[i] - exact.centre[i]));
-        for (int j = 0; j < 3; ++j) {
-            tensor[i][j] = static_cast<float>(exact.inertia[i][j]);
+        for (int j = 0; j < 3; ++j)
             tensorDifference =
                 std::max(tensorDifference, std::fabs(sampledTensor[i][j] - exact.inertia[i][j]));
-        }
     }
     const double largest = largestEntry(exact.inertia);
     out << "Exact values of the closed mesh (divergence theorem):\n"
@@ -110,7 +115,7 @@ void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
         << "centre of mass x:" << exact.centre[0] << " y:" << exact.centre[1]
         << " z:" << exact.centre[2] << '\n'
         << "inertia tensor per unit mass about the centre of mass:\n";
-    printTensor(tensor, out);
+    printTensor(floatTensor(exact), out);
     const std::streamsize precision = out.precision(3);
     out << "sampled - exact: centre "
         << (exact.longestExtent > 0 ? 100 * centreDifference / exact.longestExtent : 0.0)

@@ -29,8 +29,12 @@ struct ExactMassProperties {
 
 // The exact values of the mesh given as 9 floats per triangle. Meaningful only
 // for a closed, consistently wound mesh (see findDefects); a mesh that
-// encloses no volume gives volume 0 and zeros elsewhere.
+// encloses no volume gives volume 0, a zero centre and tensor, and still its
+// longestExtent.
 ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices);
+
+// The exact tensor in the precision the tool keeps and writes.
+Matrix3 floatTensor(const ExactMassProperties& exact);
 
 // Prints the exact values and how far the sampled centre of mass and tensor
 // are from them: the centre relative to the longest extent, the tensor
