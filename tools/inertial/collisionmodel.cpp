@@ -363,7 +363,6 @@ void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float s
     triangleCount_ = source.triangleCount_;
     packs_ = source.packs_;
     wide_ = source.wide_;
-    nodes_.clear();
     finalized_ = source.finalized_;
     hasHit_ = false;
     for (Pack& p : packs_)

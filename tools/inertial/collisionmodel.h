@@ -71,8 +71,8 @@ private:
         float v[9][4];
     };
     // Node of the binary hierarchy built first. count == 0: interior node whose
-    // children are first and first + 1; otherwise a leaf over triangles
-    // [first, first + count).
+    // children are first and first + 1; otherwise a leaf over the triangles
+    // at positions [first, first + count) of leafOrder_.
     struct Node {
         float lo[3];
         float hi[3];
@@ -82,9 +82,8 @@ private:
     // Node of the hierarchy that is searched: the binary one collapsed to four
     // children per node, their boxes side by side (lo[axis][child]) so that one
     // ray is tested against all four at once. Child slot i: count[i] == 0 and
-    // child[i] the index of a wide node, or a leaf over triangles
-    // of count[i] triangles in the packs from child[i] on; an unused slot has
-    // an empty box.
+    // child[i] the index of a wide node, or a leaf of count[i] triangles in
+    // the packs from child[i] on; an unused slot has an empty box.
     struct alignas(16) WideNode {
         float lo[3][4];
         float hi[3][4];

@@ -56,6 +56,10 @@ DialogueOutcome endOfInput(std::ostream& out)
     return {false, kExitFailure};
 }
 
+// Precision values that the prompt and the command line take: up to 3, as the
+// prompt has always taken it; 0 and negative values compute like 1.
+bool precisionAcceptable(int precision) { return precision <= 3; }
+
 bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f; }
 
 // One short block on err when the mesh does not bound a solid, or when columns
@@ -91,9 +95,6 @@ bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool ex
 }
 
 }  // namespace
-
-// Up to 3, as the prompt has always taken it: 0 and negative values compute like 1.
-bool precisionAcceptable(int precision) { return precision <= 3; }
 
 Arguments parseArguments(int argc, const char* const* argv)
 {

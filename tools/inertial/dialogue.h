@@ -44,9 +44,6 @@ constexpr int kExitUsage = 2;
 // surface, or columns crossed it an odd number of times.
 constexpr int kExitNotClosed = 3;
 
-// Precision values that the prompt and the command line take.
-bool precisionAcceptable(int precision);
-
 struct DialogueOptions {
     bool exact = false;  // see Arguments::exact
 };
