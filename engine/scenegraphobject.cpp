@@ -104,6 +104,14 @@ std::vector<SbVec3f> triangleCorners(SoSeparator* shape)
 
 }  // namespace
 
+double kineticEnergy(float mass, const SbVec3f& velocity, const SbVec3f& angularVelocity,
+                     const SbMatrix& worldInertia)
+{
+    SbVec3f iw;
+    worldInertia.multMatrixVec(angularVelocity, iw);
+    return 0.5 * mass * velocity.dot(velocity) + 0.5 * angularVelocity.dot(iw);
+}
+
 SceneGraphObject::SceneGraphObject()
 {
     inertia = diagonalInertia(100, 100, 100);

@@ -27,6 +27,11 @@ enum ObjectKind {
     KIND_BODY = 5      // ordinary body
 };
 
+// ½ m |v|² + ½ ω · (I ω): the kinetic energy of a body of `mass` moving at `velocity` (world
+// frame) and turning at `angularVelocity` (world frame), with I its world inertia tensor.
+double kineticEnergy(float mass, const SbVec3f& velocity, const SbVec3f& angularVelocity,
+                     const SbMatrix& worldInertia);
+
 // One simulated rigid body: a closed mesh read from a VRML file, the scene nodes that place and
 // draw it, its mass properties and its motion state.
 //

@@ -105,6 +105,18 @@ void SGOManager::controlFighter()
     cameraControlled = false;
 }
 
+double SGOManager::mechanicalEnergy() const
+{
+    double energy = 0;
+    for (const SceneGraphObject* obj : sgoList) {
+        if (obj->isStatic() || obj == cameraBody) continue;
+        energy += kineticEnergy(obj->getMass(), obj->getVelocity(), obj->getAngularVelocity(),
+                                obj->getWorldInertia());
+        energy -= static_cast<double>(obj->getMass()) * gravity.dot(obj->getPosition());
+    }
+    return energy;
+}
+
 // --- stepping --------------------------------------------------------------------------------
 
 void SGOManager::step(double time, double dt)

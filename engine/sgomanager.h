@@ -75,6 +75,9 @@ public:
     int getSpriteCount() const { return static_cast<int>(spriteList.size()); }
     AnimatedSprite* getSprite(int index) const { return spriteList[index]; }
     int getCollisionCount() const { return collisionCount; }
+    // Mechanical energy of the moving bodies, the camera body left out: each one's kinetic
+    // energy and its potential energy −m g · x in the gravity now in force.
+    double mechanicalEnergy() const;
 
     // --- stepping --------------------------------------------------------------------------------
     // `time`: absolute time in seconds; `dt`: time step in seconds.

@@ -18,14 +18,6 @@ void writeVector(const SbVec3f& v)
     std::cout << v[0] << " " << v[1] << " " << v[2];
 }
 
-// ½ m |v|² + ½ ω · (I ω), with I the world inertia tensor.
-double kineticEnergy(float mass, const SbVec3f& v, const SbVec3f& w, const SbMatrix& worldInertia)
-{
-    SbVec3f iw;
-    worldInertia.multMatrixVec(w, iw);
-    return 0.5 * mass * v.dot(v) + 0.5 * w.dot(iw);
-}
-
 void writeVelocities(const SceneGraphObject* a, const SceneGraphObject* b)
 {
     writeVector(a->getVelocity());

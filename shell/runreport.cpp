@@ -45,9 +45,11 @@ void stats(const SGOManager& manager, const FrameClock& clock)
     for (int k = 0; k < manager.getSpriteCount(); ++k) playing += manager.getSprite(k)->isActive();
     std::fprintf(stderr,
                  "voidrun: after %ld frames: %d objects, %d explosion sprites (%d playing), "
-                 "%d objects with non-finite values, peak memory %ld kB, %.1f frames per second\n",
+                 "%d objects with non-finite values, energy %g, peak memory %ld kB, "
+                 "%.1f frames per second\n",
                  windowsystem::frameNumber(), manager.getObjectCount(), manager.getSpriteCount(),
-                 playing, nonFinite, peakMemoryKb(), clock.runFramesPerSecond());
+                 playing, nonFinite, manager.mechanicalEnergy(), peakMemoryKb(),
+                 clock.runFramesPerSecond());
 }
 
 void poses(const SGOManager& manager)
@@ -58,8 +60,13 @@ void poses(const SGOManager& manager)
         SbVec3f axis;
         float angle = 0;
         obj->getOrientation().getValue(axis, angle);
-        std::fprintf(stderr, "voidrun: body %d kind %d at %g %g %g turned %g about %g %g %g\n", i,
-                     obj->getKind(), p[0], p[1], p[2], angle, axis[0], axis[1], axis[2]);
+        const SbVec3f v = obj->getVelocity();
+        const SbVec3f w = obj->getAngularVelocity();
+        std::fprintf(stderr,
+                     "voidrun: body %d kind %d at %g %g %g turned %g about %g %g %g"
+                     " moving %g %g %g spinning %g %g %g\n",
+                     i, obj->getKind(), p[0], p[1], p[2], angle, axis[0], axis[1], axis[2], v[0],
+                     v[1], v[2], w[0], w[1], w[2]);
     }
 }
 

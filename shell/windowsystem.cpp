@@ -152,7 +152,9 @@ const char* optionsHelp()
            "  --seed N            fixed random seed\n"
            "  --screenshot FILE   write the window's picture as PNG after the last frame\n"
            "  --stats             at the end, one line on stderr about the run and the simulation\n"
-           "  --poses             at the end, one line per body on stderr: position and orientation\n";
+           "                      (with the mechanical energy of the moving bodies)\n"
+           "  --poses             at the end, one line per body on stderr: position, orientation,\n"
+           "                      velocity and angular velocity\n";
 }
 
 Window* init(int& argc, char** argv, const char* appName, const char* className)

@@ -1,0 +1,213 @@
+// What a user of the box programs would see over a long run, measured in one process with the
+// programs' own scenes: the mechanical energy of the moving bodies, the bodies that end up outside
+// the closed box, how far the bodies still move once they should rest, and the collision reports
+// a second. Not a timing benchmark: it prints one line of figures per run.
+//
+//   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--damping D]
+//                [--seed N] [--add FILE]...
+//
+// The run starts as the program does (first frame with a zero step), with gravity (0, -10, 0)
+// switched on before the first step when --gravity is given.
+#include "apps/cage/addedbody.h"
+#include "apps/cage/scene.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/SoInteraction.h>
+#include <Inventor/nodekits/SoNodeKit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const float BOX_HALF = 25;  // the inner half width of the box programs' box
+
+struct Run
+{
+    const cage::Table* table = &cage::BLOCKS;
+    const char* scene = "blocks";
+    double dt = 1.0 / 60;
+    double seconds = 600;
+    bool gravity = false;
+    float damping = 0;
+    unsigned seed = 1;
+    std::vector<std::string> adds;
+    bool trace = false;
+    long traceFrom = -1, traceTo = -1;  // frames whose reports and poses are all printed
+};
+
+bool readArgs(int argc, char** argv, Run& run)
+{
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        const bool hasValue = k + 1 < argc;
+        if (arg == "--gravity") {
+            run.gravity = true;
+        } else if (arg == "--trace") {
+            run.trace = true;
+        } else if (arg == "--trace-frames" && k + 2 < argc) {
+            run.trace = true;
+            run.traceFrom = std::atol(argv[++k]);
+            run.traceTo = std::atol(argv[++k]);
+        } else if (arg == "--scene" && hasValue) {
+            run.scene = argv[++k];
+            if (!std::strcmp(run.scene, "shapes")) run.table = &cage::SHAPES;
+            else if (!std::strcmp(run.scene, "blocks")) run.table = &cage::BLOCKS;
+            else if (!std::strcmp(run.scene, "craft")) run.table = &cage::CRAFT;
+            else return false;
+        } else if (arg == "--dt" && hasValue) {
+            run.dt = std::atof(argv[++k]);
+        } else if (arg == "--seconds" && hasValue) {
+            run.seconds = std::atof(argv[++k]);
+        } else if (arg == "--damping" && hasValue) {
+            run.damping = static_cast<float>(std::atof(argv[++k]));
+        } else if (arg == "--seed" && hasValue) {
+            run.seed = static_cast<unsigned>(std::atol(argv[++k]));
+        } else if (arg == "--add" && hasValue) {
+            run.adds.push_back(argv[++k]);
+        } else {
+            return false;
+        }
+    }
+    return run.dt > 0 && run.seconds > 0;
+}
+
+// The bodies that move: neither static nor the camera body.
+std::vector<const SceneGraphObject*> movingBodies(const SGOManager& manager)
+{
+    std::vector<const SceneGraphObject*> bodies;
+    for (int i = 0; i < manager.getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager.getObject(i);
+        if (!obj->isStatic() && obj != manager.getCameraBody()) bodies.push_back(obj);
+    }
+    return bodies;
+}
+
+bool outside(const SceneGraphObject* obj)
+{
+    const SbVec3f p = obj->getPosition();
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(p[a]) < BOX_HALF)) return true;
+    return false;
+}
+
+int run(const Run& r)
+{
+    std::ostringstream sink;  // the collision reports
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    std::srand(r.seed);
+    SGOManager manager;
+    int nextId = 0;
+    cage::buildScene(manager, *r.table, nullptr, nextId);
+    for (const std::string& file : r.adds) {
+        std::string error;
+        if (!cage::addMeshBody(manager, file, nextId, error)) {
+            std::cout.rdbuf(saved);
+            std::fprintf(stderr, "cage_physics: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (r.gravity) manager.setGravity(0, -10, 0);
+    manager.setDamping(r.damping);
+
+    const long frames = std::lround(r.seconds / r.dt);
+    const long tenSeconds = std::lround(10 / r.dt);
+    const long restFrom = std::lround(60 / r.dt);
+    const long restTo = std::lround(61 / r.dt);
+    const long reportsFrom = std::max(0L, frames - tenSeconds);
+    double time = 1000;
+    const double energyStart = manager.mechanicalEnergy();
+    double energyTen = NAN, energyMax = energyStart;
+    int reportsAtFrom = 0;
+    long firstOutside = -1;
+    std::vector<SbVec3f> restStart;
+    float restMove = NAN;
+    std::vector<std::string> lastReports(3);
+    std::vector<std::vector<std::string>> lastPoses(3);
+    for (long frame = 0; frame <= frames; ++frame) {
+        sink.str("");
+        manager.step(time, frame == 0 ? 0.0 : r.dt);
+        if (r.trace) {
+            lastReports[frame % 3] = sink.str();
+            std::vector<std::string>& poses = lastPoses[frame % 3];
+            poses.clear();
+            for (int i = 0; i < manager.getObjectCount(); ++i) {
+                const SceneGraphObject* obj = manager.getObject(i);
+                char line[256];
+                const SbVec3f p = obj->getPosition(), v = obj->getVelocity(), w = obj->getAngularVelocity();
+                std::snprintf(line, sizeof line, "  body %d at %g %g %g v %g %g %g w %g %g %g\n", i, p[0],
+                              p[1], p[2], v[0], v[1], v[2], w[0], w[1], w[2]);
+                poses.push_back(line);
+            }
+            if (frame >= r.traceFrom && frame <= r.traceTo) {
+                std::fprintf(stderr, "frame %ld:\n%s", frame, lastReports[frame % 3].c_str());
+                for (const std::string& line : poses) std::fputs(line.c_str(), stderr);
+            }
+        }
+        time += r.dt;
+        const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
+        const double energy = manager.mechanicalEnergy();
+        energyMax = std::max(energyMax, energy);
+        if (frame == tenSeconds) energyTen = energy;
+        if (frame == reportsFrom) reportsAtFrom = manager.getCollisionCount();
+        if (firstOutside < 0 && std::any_of(bodies.begin(), bodies.end(), outside)) {
+            firstOutside = frame;
+            for (long back = 2; r.trace && back >= 0; --back) {
+                if (frame - back < 0) continue;
+                std::fprintf(stderr, "frame %ld:\n%s", frame - back, lastReports[(frame - back) % 3].c_str());
+                for (const std::string& line : lastPoses[(frame - back) % 3]) std::fputs(line.c_str(), stderr);
+            }
+        }
+        if (frame == restFrom)
+            for (const SceneGraphObject* obj : bodies) restStart.push_back(obj->getPosition());
+        if (frame == restTo && restStart.size() == bodies.size()) {
+            restMove = 0;
+            for (size_t k = 0; k < bodies.size(); ++k)
+                restMove = std::max(restMove, (bodies[k]->getPosition() - restStart[k]).length());
+        }
+    }
+    std::cout.rdbuf(saved);
+
+    const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
+    const long out = std::count_if(bodies.begin(), bodies.end(), outside);
+    const double reportSeconds = (frames - reportsFrom) * r.dt;
+    std::printf("%s dt %g gravity %d damping %g seed %u seconds %g: energy start %.6g 10s %.6g "
+                "end %.6g max %.6g (end %+.2f%%, 10s %+.2f%%); outside %ld of %zu (first at %.1f s); "
+                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f\n",
+                r.scene, r.dt, r.gravity, r.damping, r.seed, r.seconds, energyStart, energyTen,
+                manager.mechanicalEnergy(), energyMax,
+                100 * (manager.mechanicalEnergy() - energyStart) / std::fabs(energyStart),
+                100 * (energyTen - energyStart) / std::fabs(energyStart), out, bodies.size(),
+                firstOutside < 0 ? -1.0 : firstOutside * r.dt, restMove,
+                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds);
+    manager.deleteAllObjects();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Run r;
+    if (!readArgs(argc, argv, r)) {
+        std::fprintf(stderr, "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] "
+                             "[--gravity] [--damping D] [--seed N] [--add FILE]...\n");
+        return 2;
+    }
+    SoDB::init();
+    SoNodeKit::init();
+    SoInteraction::init();
+    SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/textures/");
+    SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/meshes/");
+    return run(r);
+}
