@@ -294,12 +294,17 @@ void SceneGraphObject::computeInverseInertia()
     worldInverseInertia = inverseInertia;
 }
 
-SbMatrix SceneGraphObject::getWorldInertia() const
+SbMatrix SceneGraphObject::bodyInertia() const
 {
     SbMatrix body = SbMatrix::identity();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) body[i][j] = inertia[i][j] * mass;
-    return toWorld(orientation, body);
+    return body;
+}
+
+SbMatrix SceneGraphObject::getWorldInertia() const
+{
+    return toWorld(orientation, bodyInertia());
 }
 
 void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
@@ -400,6 +405,22 @@ void SceneGraphObject::rotate(SbVec3f axis, float angle)
 
 // --- integration ---------------------------------------------------------------------------
 
+void SceneGraphObject::rewindStepAcceleration()
+{
+    // Compared, not subtracted blindly: taking away a zero of either sign could still turn a
+    // −0 into +0, and without accelerations the state must stay exactly as it is.
+    const SbVec3f zero(0, 0, 0);
+    if (stepVelocityChange == zero && stepSpinChange == zero) return;
+    velocity -= stepVelocityChange;
+    angularVelocity -= stepSpinChange;
+    stepVelocityChange = zero;
+    stepSpinChange = zero;
+    // An impulse on the start velocities with the tensor of the end orientation would not keep
+    // the energy once the step is redone from the start orientation.
+    worldInverseInertia = toWorld(previousOrientation, inverseInertia);
+    toWorld(previousOrientation, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
+}
+
 void SceneGraphObject::integrate(double /*time*/, double dt)
 {
     if (!staticFlag) {
@@ -413,11 +434,19 @@ void SceneGraphObject::integrate(double /*time*/, double dt)
         linearAcceleration = force + (-damping) * velocity;
         angularAcceleration = torque + (-damping) * angularVelocity;
         const float h = static_cast<float>(dt);
-        translate(velocity * h);  // position advances with the velocity from before the step
+        // The position advances exactly for the constant external acceleration over the step,
+        // x' = x + v h + ½ f h², so that a body under gravity neither gains nor loses energy in
+        // flight (with v h alone it gains f · f h² / 2 every step). The damping term enters the
+        // velocity only, as a drag worked out from the velocity at the start of the step.
+        SbVec3f travel = velocity * h;
+        if (force != SbVec3f(0, 0, 0)) travel += force * (0.5f * h * h);
+        translate(travel);
         const float w = angularVelocity.length();
         if (w != 0) rotate(angularVelocity, h * w);
-        velocity += linearAcceleration * h;
-        angularVelocity += angularAcceleration * h;
+        stepVelocityChange = linearAcceleration * h;
+        stepSpinChange = angularAcceleration * h;
+        velocity += stepVelocityChange;
+        angularVelocity += stepSpinChange;
         worldInverseInertia = toWorld(orientation, inverseInertia);
         // L = I_world ω, with I_world = R (m I) Rᵀ.
         getWorldInertia().multMatrixVec(angularVelocity, angularMomentum);

@@ -52,7 +52,8 @@ public:
     SceneGraphObject(const SceneGraphObject&) = delete;
     SceneGraphObject& operator=(const SceneGraphObject&) = delete;
 
-    // One explicit Euler step with linear damping; `time` is not used here.
+    // One step with linear damping: the position exact for the external acceleration, the
+    // velocities by explicit Euler; `time` is not used here.
     virtual void integrate(double time, double dt);
 
     // --- meshes and scene nodes ---------------------------------------------------------------
@@ -144,6 +145,14 @@ public:
     SbVec3f getAngularVelocity() const { return angularVelocity; }
     void setAngularMomentum(SbVec3f l) { angularMomentum = l; }
     SbVec3f getAngularMomentum() const { return angularMomentum; }
+    // Takes the motion state back to the start of the last integration, for a response that
+    // answers a contact and then redoes that step from its start: the velocities lose what the
+    // step's accelerations added to them (whatever else changed them since, such as steering or
+    // an impulse, stays), and the world tensors and the angular momentum are taken at the
+    // orientation the step began from, where the velocities belong. The pose itself is put back
+    // by restorePosition and restoreOrientation. Does nothing when the step's accelerations
+    // changed nothing, and nothing a second time.
+    void rewindStepAcceleration();
     void setForce(float x, float y, float z) { force.setValue(x, y, z); }
     SbVec3f getForce() const { return force; }
     void setDamping(float d) { damping = d; }
@@ -173,6 +182,7 @@ public:
 
 private:
     void buildSceneNodes();
+    SbMatrix bodyInertia() const;  // body frame, mass × inertia
     void refreshControlFrame();
     SbVec3f frameAxis(SbVec3f local) const;
 
@@ -215,6 +225,8 @@ private:
     SbVec3f angularMomentum{0, 0, 0};   // world frame
     SbVec3f linearAcceleration{0, 0, 0};
     SbVec3f angularAcceleration{0, 0, 0};
+    SbVec3f stepVelocityChange{0, 0, 0};  // world frame: linearAcceleration × the last step
+    SbVec3f stepSpinChange{0, 0, 0};      // world frame: angularAcceleration × the last step
     SbVec3f force{0, 0, 0};   // external acceleration (not divided by the mass)
     SbVec3f torque{0, 0, 0};  // external angular acceleration
     float damping = 0.0f;     // linear drag, 1/s

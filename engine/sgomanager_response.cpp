@@ -49,6 +49,12 @@ void SGOManager::resolveCollisions(double time, double dt)
             ExpMiss(static_cast<int>(k), time, dt, oneStatic);
             return;
         }
+        // The step is redone for both from where their last integration began: the responses
+        // put the poses back, and the motion they answer is taken back to that start, before
+        // the step's accelerations. Answering the velocities the step ended with and then
+        // integrating again would give each bounce that step's gravity twice.
+        sgoList[a]->rewindStepAcceleration();
+        sgoList[b]->rewindStepAcceleration();
         if (collisions[k].contactType == 2) CollBall(a, b, oneStatic);
         if (collisions[k].contactType == 1) collideRigid(static_cast<int>(k), a, b, oneStatic);
 

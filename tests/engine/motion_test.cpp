@@ -77,16 +77,21 @@ TEST(Integrate, DampedBodyMovesWithItsOldVelocity)
     expectVec(obj.getPreviousPosition(), SbVec3f(0, 0, 0));
 }
 
-TEST(Integrate, ForceIsAnAcceleration)
+// The force is an acceleration (the mass does not enter), and the position follows it exactly,
+// x = x0 + v0 t + ½ f t², whatever the step: a thrown body keeps its energy in flight.
+TEST(Integrate, ForceIsAnAccelerationFollowedExactly)
 {
-    SceneGraphObject obj;
-    obj.setMass(50);
-    obj.setForce(0, -10, 0);
-    obj.integrate(0, 0.5);
-    expectVec(obj.getPosition(), SbVec3f(0, 0, 0));  // explicit Euler: old velocity first
-    expectVec(obj.getVelocity(), SbVec3f(0, -5, 0));
-    obj.integrate(0, 0.5);
-    expectVec(obj.getPosition(), SbVec3f(0, -2.5f, 0));
+    for (const double dt : {0.5, 0.1, 1.0 / 60}) {
+        SceneGraphObject obj;
+        obj.setMass(50);
+        obj.setForce(0, -10, 0);
+        obj.setVelocity(3, 20, 0);
+        const int steps = static_cast<int>(std::lround(4 / dt));
+        for (int k = 0; k < steps; ++k) obj.integrate(0, dt);
+        // After 4 s: x = 3·4, y = 20·4 − 5·16.
+        expectVec(obj.getPosition(), SbVec3f(12, 0, 0), 2e-4f);
+        expectVec(obj.getVelocity(), SbVec3f(3, -20, 0), 1e-4f);
+    }
 }
 
 TEST(Integrate, SpinTurnsByRateTimesTime)
