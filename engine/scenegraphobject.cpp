@@ -349,6 +349,28 @@ void SceneGraphObject::setBounds(float minX, float minY, float minZ, float maxX,
     worldBoxes[0].valid = false;
 }
 
+float SceneGraphObject::getThickness() const
+{
+    return std::min({bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]});
+}
+
+float SceneGraphObject::getCornerDistance() const
+{
+    float squared = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float far = std::max(std::fabs(bounds[axis]), std::fabs(bounds[3 + axis]));
+        squared += far * far;
+    }
+    return std::sqrt(squared);
+}
+
+float SceneGraphObject::travelInStep(double dt) const
+{
+    const double h = dt;
+    return static_cast<float>(velocity.length() * h + 0.5 * force.length() * h * h +
+                              angularVelocity.length() * h * getCornerDistance());
+}
+
 void SceneGraphObject::setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY,
                                        float maxZ)
 {

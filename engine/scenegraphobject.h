@@ -112,6 +112,15 @@ public:
     float getBound(int index) const { return bounds[index]; }
     void setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
     float getRegionBound(int index) const { return regionBounds[index]; }
+    // The smallest extent of `bounds` (world units): how thin the body may be, and so how far
+    // it may move between two tests without passing through a surface unseen.
+    float getThickness() const;
+    // The distance of the farthest corner of `bounds` from the centre (world units).
+    float getCornerDistance() const;
+    // How far any point of the body can move in a step of `dt` seconds from its present motion
+    // (world units): |v| dt + ½ |f| dt² for the centre, and |ω| dt times the corner distance
+    // for the turn.
+    float travelInStep(double dt) const;
     // `bounds` (or `regionBounds`) turned and moved to where the object is, as the smallest
     // world-frame axis-aligned box around them; worked out once per pose, not once per pair.
     void getWorldBounds(bool region, float out[6]) const;

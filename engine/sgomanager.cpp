@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 SGOManager::SGOManager()
 {
@@ -133,25 +134,66 @@ void SGOManager::stepObjects(double time, double dt)
     for (SceneGraphObject* obj : sgoList)
         if (!obj->isRegion()) obj->resetRegionIds();
     collisions.clear();
+    takeThinnest();
+    keepRestWatches();
 
     // 2. Integrate each object in list order, test it against all the others, answer at once.
     //    The resolution may delete objects: the length is read again after every pass, and an
     //    object that shifts into an index already passed waits for the next step.
     int n = static_cast<int>(sgoList.size());
     takeAllPassVolumes();
+    redone.assign(n, 0);
     for (int i = 0; i < n; ++i) {
         SceneGraphObject* obj = sgoList[i];
+        if (isAsleep(i)) continue;  // met in the passes of the bodies that move
         obj->setForce(gravity[0], gravity[1], gravity[2]);
         obj->setDamping(damping);
-        obj->integrate(time, dt);
-        takePassVolume(i);
-        if (i < n - 1) {
-            detectCollisions(obj, i + 1);
-            resolveCollisions(time, dt);
-            collisions.clear();
+        // A body that would move further in the step than it or the thinnest body is thick
+        // could pass through a surface between two tests: its step is cut into parts, each
+        // integrated and tested in turn. An ordinary step is one part. A body that a response
+        // has already moved in this step, untested, may move half as far in a part.
+        const int parts = subSteps(obj, dt, redone[i] ? 0.5f : 1.0f);
+        for (int part = 0; part < parts; ++part) {
+            obj->integrate(time, dt / parts);
+            takePassVolume(i);
+            // The last object has met all the others in their passes; cut into parts, it
+            // meets them in its own as well.
+            if (i < n - 1 || parts > 1) {
+                detectCollisions(obj, i + 1);
+                resolveCollisions(time, dt / parts);
+                collisions.clear();
+            }
+            n = static_cast<int>(sgoList.size());
+            if (n != static_cast<int>(passVolumes.size())) {  // a detonation shifted the list
+                wakeAll();
+                takeAllPassVolumes();
+                redone.assign(n, 1);
+            }
+            if (i >= n || sgoList[i] != obj) break;  // the detonation took this object
         }
-        n = static_cast<int>(sgoList.size());
-        if (n != static_cast<int>(passVolumes.size())) takeAllPassVolumes();  // a detonation
     }
     passVolumesCurrent = false;
+
+    // 3. Bodies that have stayed still long enough fall asleep.
+    watchRest(time, dt);
+}
+
+void SGOManager::takeThinnest()
+{
+    thinnest = 0;
+    for (const SceneGraphObject* obj : sgoList) {
+        const float t = obj->getThickness();
+        if (!obj->isRegion() && t > 0 && (thinnest == 0 || t < thinnest)) thinnest = t;
+    }
+}
+
+int SGOManager::subSteps(const SceneGraphObject* obj, double dt, float share) const
+{
+    if (obj->isStatic()) return 1;
+    float safe = obj->getThickness();
+    if (!(safe > 0) || (thinnest > 0 && thinnest < safe)) safe = thinnest;
+    safe *= share;
+    const float travel = obj->travelInStep(dt);
+    if (!(safe > 0) || !(travel > safe)) return 1;
+    return static_cast<int>(std::min<double>(MAX_SUB_STEPS, std::ceil(travel / safe)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
 #include <Inventor/collision/SoIntersectionDetectionAction.h>
 
@@ -58,10 +59,11 @@ public:
     int indexOf(const SceneGraphObject* obj) const;
 
     // --- parameters and references ------------------------------------------------------------
-    void setGravity(float x, float y, float z) { gravity.setValue(x, y, z); }
+    // A change of gravity or damping wakes every body at rest.
+    void setGravity(float x, float y, float z);
     SbVec3f getGravity() const { return gravity; }
     float getDamping() const { return damping; }
-    void setDamping(float d) { damping = d; }
+    void setDamping(float d);
     void setCamera(SoPerspectiveCamera* c) { camera = c; }
     void setCameraBody(SceneGraphObject* obj) { cameraBody = obj; }
     void setFighter(SceneGraphObject* obj) { fighter = obj; }
@@ -78,6 +80,17 @@ public:
     // Mechanical energy of the moving bodies, the camera body left out: each one's kinetic
     // energy and its potential energy −m g · x in the gravity now in force.
     double mechanicalEnergy() const;
+
+    // --- rest --------------------------------------------------------------------------------------
+    // With damping on, a body every point of which has stayed within REST_SHARE of its size
+    // (the distance of its farthest corner) of where it was for REST_TIME falls asleep: it keeps its pose, is not integrated, and is tested
+    // only against bodies that move. Asleep bodies wake all together, when a moving body meets
+    // one of them, when something outside the step gives one a velocity, when gravity or damping
+    // change, and when a body leaves the list.
+    bool isAsleep(int index) const;
+    void wakeAll();
+    static constexpr double REST_TIME = 1.0;         // seconds
+    static constexpr float REST_SHARE = 0.025f;      // of the body's size, beyond the settling of a step
 
     // --- stepping --------------------------------------------------------------------------------
     // `time`: absolute time in seconds; `dt`: time step in seconds.
@@ -113,9 +126,39 @@ public:
     // filled through intersectionCallback.
     void testIntersectionWithAction(int first, int second);
 
+    // The parts a step of `dt` is cut into for `obj`, so that no part moves any point of it
+    // further than `share` of the thickness of it or of the thinnest non-region object,
+    // whichever is thinner (at most MAX_SUB_STEPS parts).
+    int subSteps(const SceneGraphObject* obj, double dt, float share) const;
+    static const int MAX_SUB_STEPS = 256;
+
+    // Where a body is, world frame.
+    struct Placement
+    {
+        SbVec3f position;
+        SbRotation orientation;
+    };
+    // Depth, as a share of the thinner moving body's thickness, that a resting pair may keep.
+    static constexpr float SEPARATION_SLOP = 0.02f;
+
 private:
     // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.
     void startExplosion(SbVec3f centre, float size, double time, double dt);
+
+    // --- answering one contact (sgomanager_response) ---------------------------------------------
+    // Answers record k of a non-missile contact between the objects at a and b (a static one
+    // at a) and redoes the step of both.
+    void answerContact(int k, int a, int b, bool oneStatic, double time, double dt);
+    // Moves the bodies of mesh contact `record` apart where the step that answered it leaves
+    // them in each other; `foundAt` holds where its first and second object were when the
+    // contact was found.
+    void separate(const CollisionRecord& record, const Placement foundAt[2]);
+    // Moves a body by `d`, trading the height it gains for motion.
+    void moveOut(SceneGraphObject* obj, const SbVec3f& d);
+    // Takes out what two bodies' material points at P still approach each other along N
+    // (from first to second) by an impulse without bounce.
+    void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const SbVec3f& P,
+                      const SbVec3f& N);
 
     // The inner bounding volumes of every listed object, side by side in list order, so that a
     // pair pass skips the partners whose volumes miss without visiting the objects themselves.
@@ -128,7 +171,7 @@ private:
         float box[6];      // world frame: `bounds` where the object is now
         float reach[6];    // world frame: around both the sphere and `box`
         int boundsTest;
-        bool isStatic;
+        bool still;  // static or asleep: a pair of still objects is not tested
         bool isRegion;
     };
     void takePassVolume(int index);
@@ -139,6 +182,28 @@ private:
     std::vector<PassVolume> passVolumes;
     bool passVolumesCurrent = false;
     PassGrid passGrid;  // the reaches of the non-region objects, by list index
+    // The smallest positive thickness among the non-region objects (world units), 0 when none;
+    // taken at the start of every step.
+    void takeThinnest();
+    float thinnest = 0;
+    // By list index: how long each body has stayed still, from which pose, and whether it is
+    // asleep. Rebuilt (everyone awake) whenever the list changed size.
+    struct RestWatch
+    {
+        bool asleep = false;
+        double stillFor = 0;  // seconds
+        SbVec3f position;     // world frame, where the body was when it last moved
+        SbRotation orientation;
+    };
+    std::vector<RestWatch> rest;
+    // At the start of a step: watches for every listed body; a velocity given to an asleep body
+    // since the last step wakes everyone.
+    void keepRestWatches();
+    // At the end of a step of `dt`: still bodies fall asleep.
+    void watchRest(double time, double dt);
+    // By list index: whether a response has put the object back and moved it again in this
+    // step (untested until the next pass); after a detonation, every object counts as moved.
+    std::vector<char> redone;
 
     SoSeparator* root;                       // referenced for the manager's life
     std::vector<SceneGraphObject*> sgoList;  // owned, in the order added
@@ -155,4 +220,7 @@ private:
     float pointTolerance = 0.000001f;  // squared distance under which two points are one
     SoIntersectionDetectionAction* intersectionAction;  // owned
     int collisionCount = 0;    // impulse computations since start
+    // Approach speed up to which a contact is answered without a bounce: what the external
+    // acceleration adds in one step (0 without one). Set by resolveCollisions for each record.
+    float restingSpeed = 0;
 };

@@ -182,7 +182,9 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
     for (int j : partners) {
         if (j == i || (passVolumesCurrent && !mayMeet(i, j))) continue;
         SceneGraphObject* other = sgoList[j];
-        if (obj->isStatic() && other->isStatic()) continue;
+        // Two objects that cannot move cannot meet: both static, or one static and one asleep
+        // (an asleep object has no pass of its own).
+        if (obj->isStatic() && (other->isStatic() || isAsleep(j))) continue;
 
         if (obj->isRegion() && other->isRegion()) {
             if (boundsOverlap(innerVolume(obj), innerVolume(other))) contact(j, other);
@@ -210,7 +212,7 @@ void SGOManager::takePassVolume(int index)
     v.radius = obj->getRadius();
     obj->getWorldBounds(false, v.box);
     v.boundsTest = obj->getBoundsTest();
-    v.isStatic = obj->isStatic();
+    v.still = obj->isStatic() || isAsleep(index);
     v.isRegion = obj->isRegion();
     for (int axis = 0; axis < 3; ++axis) {
         v.reach[axis] = std::min(v.box[axis], v.position[axis] - v.radius);
@@ -236,7 +238,7 @@ bool SGOManager::mayMeet(int i, int j) const
 {
     const PassVolume& p = passVolumes[i];
     const PassVolume& q = passVolumes[j];
-    if (p.isStatic && q.isStatic) return false;
+    if (p.still && q.still) return false;
     if (p.isRegion || q.isRegion) return true;
     // The bounding test of the pass, on the same values.
     auto spheres = [&] {

@@ -1,9 +1,12 @@
 // Collision response: every contact of a pair pass gets an instantaneous, perfectly elastic
-// change of velocity, and the step is then redone for both objects from their saved poses.
+// change of velocity (no bounce for damped bodies lying on each other), and the step is then
+// redone for both objects from their saved poses.
 #include "engine/sgomanager.h"
 
 #include "engine/scenegraphobject.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
@@ -24,6 +27,26 @@ void writeVelocities(const SceneGraphObject* a, const SceneGraphObject* b)
     std::cout << "\n";
     writeVector(b->getVelocity());
     std::cout << "\n";
+}
+
+SGOManager::Placement placementOf(const SceneGraphObject* obj)
+{
+    return {obj->getPosition(), obj->getOrientation()};
+}
+
+// A world point of a body that was placed `from`, where it is with the body placed `to`.
+SbVec3f carried(const SbVec3f& point, const SGOManager::Placement& from, const SGOManager::Placement& to)
+{
+    SbVec3f local, moved;
+    from.orientation.inverse().multVec(point - from.position, local);
+    to.orientation.multVec(local, moved);
+    return moved + to.position;
+}
+
+// The external acceleration on a body that moves, 0 on a fixed one.
+float pull(const SceneGraphObject* obj)
+{
+    return obj->isStatic() ? 0 : obj->getForce().length();
 }
 
 void restorePose(SceneGraphObject* obj)
@@ -49,22 +72,141 @@ void SGOManager::resolveCollisions(double time, double dt)
             ExpMiss(static_cast<int>(k), time, dt, oneStatic);
             return;
         }
-        // The step is redone for both from where their last integration began: the responses
-        // put the poses back, and the motion they answer is taken back to that start, before
-        // the step's accelerations. Answering the velocities the step ended with and then
-        // integrating again would give each bounce that step's gravity twice.
-        sgoList[a]->rewindStepAcceleration();
-        sgoList[b]->rewindStepAcceleration();
-        if (collisions[k].contactType == 2) CollBall(a, b, oneStatic);
-        if (collisions[k].contactType == 1) collideRigid(static_cast<int>(k), a, b, oneStatic);
+        answerContact(static_cast<int>(k), a, b, oneStatic, time, dt);
+    }
+}
 
-        // Redo the step for both from their restored poses with the new velocities.
-        sgoList[a]->integrate(time, dt);
-        sgoList[b]->integrate(time, dt);
-        if (passVolumesCurrent) {
-            takePassVolume(a);
-            takePassVolume(b);
-        }
+void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time, double dt)
+{
+    SceneGraphObject* objA = sgoList[a];
+    SceneGraphObject* objB = sgoList[b];
+    // 1. The step is redone for both from where their last integration began: the responses
+    //    put the poses back, and the motion they answer is taken back to that start, before the
+    //    step's accelerations. Answering the velocities the step ended with and then
+    //    integrating again would give each bounce that step's gravity twice.
+    objA->rewindStepAcceleration();
+    objB->rewindStepAcceleration();
+    if (isAsleep(a) || isAsleep(b)) wakeAll();  // a moving body meets one at rest
+    const Placement foundAt[2] = {placementOf(sgoList[collisions[k].first]),
+                                  placementOf(sgoList[collisions[k].second])};
+
+    // 2. The impulse. Damped bodies come to rest on each other: there a pair that meets no
+    //    faster than one step of gravity brings it together is lying on the other, and does
+    //    not bounce. Undamped bodies only ever bounce.
+    const bool settling = damping > 0;
+    restingSpeed = settling ? static_cast<float>(dt) * std::max(pull(objA), pull(objB)) : 0;
+    if (collisions[k].contactType == 2) CollBall(a, b, oneStatic);
+    if (collisions[k].contactType == 1) collideRigid(k, a, b, oneStatic);
+    restingSpeed = 0;
+
+    // 3. The step redone from the restored poses with the new velocities. It is not tested
+    //    until a later pass: a body that the impulse makes fast enough to pass through
+    //    something before then moves only as far as half its thickness (or the thinnest
+    //    body's) and loses the rest of the step.
+    objA->integrate(time, dt / subSteps(objA, dt, 0.5f));
+    objB->integrate(time, dt / subSteps(objB, dt, 0.5f));
+
+    // 4. Resting bodies that the single contact point of each pass lets sink are moved out.
+    if (settling && collisions[k].contactType == 1) separate(collisions[k], foundAt);
+    if (passVolumesCurrent) {
+        takePassVolume(a);
+        takePassVolume(b);
+        redone[a] = redone[b] = 1;
+    }
+}
+
+// A pair that the redone step leaves deeper in each other than the slop is moved apart along
+// the normal, by the inverse masses, so that what the impulses cannot undo does not add up.
+// A pair that met in this step is put back where it began and parts: it is left alone. One
+// already in each other when the step began (a body lying on another, rocked in by the single
+// contact point each pass gives it, or one that a chain of contacts pushed in) would otherwise
+// sink further step after step, until it came out on the far side.
+//
+// The depth is read off the crossing triangles, carried with their bodies from where the
+// contact was found to where the bodies are now: the corner of `second` deepest behind the
+// plane through the contact point (the normal runs from first to second, and the plane moves
+// with `first`), or the corner of `first` deepest beyond it (the plane moving with `second`).
+void SGOManager::separate(const CollisionRecord& record, const Placement foundAt[2])
+{
+    SceneGraphObject* first = sgoList[record.first];
+    SceneGraphObject* second = sgoList[record.second];
+    const SbVec3f& N = record.normal;
+    const Placement now[2] = {placementOf(first), placementOf(second)};
+    float depth = 0;
+    for (int side = 0; side < 2; ++side) {
+        const int other = 1 - side;
+        const SbVec3f plane = record.point + (now[other].position - foundAt[other].position);
+        const float towards = side == 0 ? 1.0f : -1.0f;  // first's corners go in along +N
+        for (const SbVec3f& corner : record.triangles[side])
+            depth = std::max(depth, towards * (carried(corner, foundAt[side], now[side]) - plane).dot(N));
+    }
+
+    float thinner = 0;
+    for (const SceneGraphObject* obj : {first, second})
+        if (!obj->isStatic() && (thinner == 0 || obj->getThickness() < thinner))
+            thinner = obj->getThickness();
+    const float slop = SEPARATION_SLOP * thinner;
+    if (!(thinner > 0) || !(depth > slop)) return;
+    const float shift = std::min(depth - slop, 0.25f * thinner);  // never a jump across a body
+    const float wFirst = first->isStatic() ? 0 : 1 / first->getMass();
+    const float wSecond = second->isStatic() ? 0 : 1 / second->getMass();
+    if (!(wFirst + wSecond > 0)) return;
+    moveOut(first, -shift * wFirst / (wFirst + wSecond) * N);
+    moveOut(second, shift * wSecond / (wFirst + wSecond) * N);
+    // Moved out, but still coming in, the pair would only sink again and be moved out again,
+    // each time with the speed of the fall: what approach is left at the contact point goes.
+    stopApproach(first, second, record.point + (placementOf(first).position - foundAt[0].position), N);
+}
+
+// Moves a body out of another by `d`. What it sank by turned height into motion; moving it
+// back up turns that motion back into height, so that the correction adds no energy.
+void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d)
+{
+    if (obj->isStatic()) return;
+    const double lift = -obj->getMass() * static_cast<double>(gravity.dot(d));
+    obj->translate(d);
+    obj->updateTransform();
+    if (!(lift > 0)) return;
+    const double energy = kineticEnergy(obj->getMass(), obj->getVelocity(),
+                                        obj->getAngularVelocity(), obj->getWorldInertia());
+    const float keep = energy > lift ? static_cast<float>(std::sqrt(1 - lift / energy)) : 0.0f;
+    obj->setVelocity(keep * obj->getVelocity());
+    obj->setAngularVelocity(keep * obj->getAngularVelocity());
+    obj->setAngularMomentum(keep * obj->getAngularMomentum());
+}
+
+// An impulse along N at P (restitution 0) that leaves the two bodies' material points at P
+// no longer approaching: j = (uFirst − uSecond) · N / (Σ 1/m + Σ ((W (r×N)) × r) · N), first
+// receiving −j N and second +j N, over the bodies that move.
+void SGOManager::stopApproach(SceneGraphObject* first, SceneGraphObject* second, const SbVec3f& P,
+                              const SbVec3f& N)
+{
+    SceneGraphObject* bodies[2] = {first, second};
+    SbVec3f r[2];
+    float approach = 0;
+    double denominator = 0;
+    for (int side = 0; side < 2; ++side) {
+        const SceneGraphObject* obj = bodies[side];
+        if (obj->isStatic()) continue;
+        r[side] = P - obj->getPosition();
+        const SbVec3f u = obj->getVelocity() + obj->getAngularVelocity().cross(r[side]);
+        approach += (side == 0 ? 1 : -1) * u.dot(N);
+        SbVec3f turn;
+        obj->getWorldInverseInertia().multMatrixVec(r[side].cross(N), turn);
+        denominator += 1.0 / obj->getMass() + turn.cross(r[side]).dot(N);
+    }
+    if (!(approach > 0) || !(denominator > 0)) return;
+    const float j = static_cast<float>(approach / denominator);
+    for (int side = 0; side < 2; ++side) {
+        SceneGraphObject* obj = bodies[side];
+        if (obj->isStatic()) continue;
+        const SbVec3f J = (side == 0 ? -j : j) * N;
+        obj->setVelocity(obj->getVelocity() + J / obj->getMass());
+        const SbVec3f L = obj->getAngularMomentum() + r[side].cross(J);
+        obj->setAngularMomentum(L);
+        SbVec3f w;
+        obj->getWorldInverseInertia().multMatrixVec(L, w);
+        obj->setAngularVelocity(w);
     }
 }
 
@@ -73,8 +215,9 @@ void SGOManager::resolveCollisions(double time, double dt)
 //     cA' = (cA mA + cB mB − (cA − cB) mB) / (mA + mB)
 //     cB' = (cA mA + cB mB − (cB − cA) mA) / (mA + mB),
 //   tangential parts t = v − c stay. Against a static A, B's velocity is reflected at the plane
-//   normal to n and keeps its speed. Spins are left alone. Balls that move apart already are
-//   left as they are.
+//   normal to n and keeps its speed, unless B approaches no faster than restingSpeed: then it
+//   only loses its normal part. Spins are left alone. Balls that move apart already are left
+//   as they are.
 void SGOManager::CollBall(int a, int b, bool oneStatic)
 {
     SceneGraphObject* objA = sgoList[a];
@@ -97,7 +240,10 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
         restorePose(objB);
         return;
     }
-    if (oneStatic) {
+    if (oneStatic && (vA - vB).dot(n) <= restingSpeed) {
+        // Lying on the fixed ball: the approach is taken out, nothing bounces.
+        objB->setVelocity(vB - vB.dot(n) * n);
+    } else if (oneStatic) {
         const float speed = vB.length();
         if (speed > 0)
             vB.normalize();
@@ -126,11 +272,11 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
     restorePose(objB);
 }
 
-// Rigid impulse with restitution 1 at contact point P along the contact normal N. With
+// Rigid impulse with restitution e at contact point P along the contact normal N. With
 // r = P − position the lever arm, W the world inverse inertia tensor and u = v + ω × r the
 // velocity of the material point at P:
-//   J = −2 (vrel · N) / (1/mA + 1/mB + ((WA (rA×N)) × rA + (WB (rB×N)) × rB) · N) · N,
-//   vrel = uA − uB; A receives +J, B receives −J:
+//   J = −(1 + e) (vrel · N) / (1/mA + 1/mB + ((WA (rA×N)) × rA + (WB (rB×N)) × rB) · N) · N,
+//   vrel = uA − uB, e = 1 (0 for a resting contact); A receives +J, B receives −J:
 //   v' = v ± J/m,  L' = L ± r × J,  ω' = W L'.
 // Against a static A only B's terms remain, vrel = uB, and B receives +J. The sign of N does
 // not matter: it enters both the numerator and J. Contacts that already separate get J = 0.
@@ -169,15 +315,14 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     WB.multMatrixVec(c, Wc);
     const SbVec3f dB = Wc.cross(rB);
 
-    double numerator;
     double denominator;
     SbVec3f rA;
     SbMatrix WA;
     SbVec3f vA;
     SbVec3f LA;
     SbVec3f uA(0, 0, 0);
+    SbVec3f vrel = uB;  // against a static A, B's point velocity alone
     if (oneStatic) {
-        numerator = -2.0 * uB.dot(N);
         denominator = dB.dot(N) + invM;
     } else {
         rA = P - objA->getPosition();
@@ -187,8 +332,7 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
         const SbVec3f wA = objA->getAngularVelocity();
         LA = objA->getAngularMomentum();
         uA = vA + wA.cross(rA);
-        const SbVec3f vrel = uA - uB;
-        numerator = -2.0 * vrel.dot(N);
+        vrel = uA - uB;
         SbVec3f Wca;
         WA.multMatrixVec(rA.cross(N), Wca);
         const SbVec3f dA = Wca.cross(rA);
@@ -199,7 +343,13 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     // static partner was put first. Points of contact that already move apart get no impulse:
     // pushing them together again would hold an overlapping pair together, step after step.
     const SbVec3f towardsB = collisions[k].first == a ? N : -N;
-    const bool approaching = (uA - uB).dot(towardsB) > 0;
+    const float approach = (uA - uB).dot(towardsB);
+    const bool approaching = approach > 0;
+    // Restitution 1 (the factor 1 + e = 2), except for a pair that meets no faster than one
+    // step of the external acceleration brings it together: that one is lying on the other,
+    // and a bounce would only keep it rocking there for ever.
+    const double numerator = -(approach > restingSpeed ? 2.0 : 1.0) * vrel.dot(N);
+
     if (denominator > 0) {
         if (approaching) J = static_cast<float>(numerator / denominator) * N;
     } else {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -73,6 +75,50 @@ TEST(CageEndToEnd, DampingDownStopsAboveZero)
 }  // namespace
 
 namespace {
+
+// The mechanical energy on a run's --stats line.
+double energyOf(const e2e::Result& r)
+{
+    const std::string line = e2e::linesStartingWith(r.err, "voidrun: after ");
+    const size_t at = line.find("energy ");
+    return at == std::string::npos ? NAN : std::atof(line.c_str() + at + 7);
+}
+
+// Gravity switched on in frame 2: a minute later the bodies have as much energy as they had
+// then. With the damping raised to 0.5 as well they come to rest: a second later nothing has
+// moved and nothing has been reported.
+TEST(CageEndToEnd, UnderGravityTheEnergyStaysAndDampedBodiesComeToRest)
+{
+    const std::string gravity = "2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n";
+    std::string damped = gravity;
+    for (int k = 0; k < 5; ++k)
+        damped += std::to_string(4 + 2 * k) + " press T\n" + std::to_string(5 + 2 * k) + " release T\n";
+    for (const char* program : {"cage-shapes", "cage-blocks", "cage-craft"}) {
+        const std::string run = e2e::bin(program) + " --headless --dt 0.0166 --seed 1 --stats --poses --events ";
+        const auto start = e2e::run(run + e2e::writeTemp(gravity) + " --frames 3");
+        const auto minute = e2e::run(run + e2e::writeTemp(gravity) + " --frames 3600");
+        ASSERT_EQ(minute.status, 0) << program << ": " << minute.err;
+        EXPECT_NEAR(energyOf(minute), energyOf(start), 0.01 * std::fabs(energyOf(start))) << program;
+
+        const std::string events = e2e::writeTemp(damped);
+        const auto atRest = e2e::run(run + events + " --frames 3600");
+        const auto secondLater = e2e::run(run + events + " --frames 3660");
+        ASSERT_NE(atRest.out.find("Tlumeni: 0.5\n"), std::string::npos) << program;
+        // (Compared whole, not line by line: a failure's diff of a minute of reports is huge.)
+        EXPECT_TRUE(secondLater.out == atRest.out)
+            << program << ": reports after the first minute: "
+            << secondLater.out.substr(std::min(atRest.out.size(), secondLater.out.size()), 2000);
+        // The camera body waits outside the box and falls for ever.
+        const auto bodies = [](const e2e::Result& r) {
+            std::string kept;
+            std::istringstream lines(e2e::linesStartingWith(r.err, "voidrun: body "));
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(" kind 4 ") == std::string::npos) kept += line + "\n";
+            return kept;
+        };
+        EXPECT_EQ(bodies(secondLater), bodies(atRest)) << program << ": bodies moved after the first minute";
+    }
+}
 
 // The pose line of body `index` in a run's --poses output: its kind and centre.
 struct Pose

@@ -1,6 +1,9 @@
 // The box scenes through the engine, as the programs build them: ten minutes of simulated time
-// at 60 steps per second, with and without gravity. Every body stays in the box and every value
-// stays finite. The kinetic energy of each gravity-free run is printed for the record.
+// at 60 steps per second and at the longest step the frame loop takes, with and without
+// gravity, and with a light body of the user's squeezed among the heavy ones. Every body stays
+// in the box, every value stays finite, and the mechanical energy of the bodies stays what it
+// was. The energy of each run is printed for the record.
+#include "apps/cage/addedbody.h"
 #include "apps/cage/scene.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
@@ -9,33 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <iostream>
 #include <sstream>
 
 namespace {
 
-const double DT = 1.0 / 60;
-const int STEPS = 10 * 60 * 60;
+const double TEN_MINUTES = 600;
 
 bool finite(const SbVec3f& v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
-// Linear and rotational kinetic energy of the moving bodies (the camera body is not in the box).
-double kineticEnergy(const SGOManager& manager)
-{
-    double energy = 0;
-    for (int i = 0; i < manager.getObjectCount(); ++i) {
-        const SceneGraphObject* obj = manager.getObject(i);
-        if (obj->isStatic() || obj->getKind() == KIND_CAMERA) continue;
-        const SbVec3f v = obj->getVelocity();
-        const SbVec3f w = obj->getAngularVelocity();
-        SbVec3f iw;
-        obj->getWorldInertia().multMatrixVec(w, iw);
-        energy += 0.5 * obj->getMass() * v.dot(v) + 0.5 * w.dot(iw);
-    }
-    return energy;
 }
 
 struct SceneCase
@@ -43,6 +31,8 @@ struct SceneCase
     const char* name;
     const cage::Table* table;
     bool gravity;
+    double dt;
+    bool addRing;  // the shipped ring as a body of the user's: mass 1, among bodies of 10 to 120
 };
 
 void PrintTo(const SceneCase& c, std::ostream* out)
@@ -59,23 +49,31 @@ protected:
     }
 };
 
-TEST_P(CageScene, TenMinutesInsideTheBoxAndFinite)
+TEST_P(CageScene, TenMinutesInsideTheBoxFiniteAndKeepingTheirEnergy)
 {
+    const SceneCase c = GetParam();
     std::ostringstream reports;
     std::streambuf* saved = std::cout.rdbuf(reports.rdbuf());
     SGOManager manager;
     int nextId = 0;
-    cage::buildScene(manager, *GetParam().table, nullptr, nextId);
-    if (GetParam().gravity) manager.setGravity(0, -10, 0);
+    cage::buildScene(manager, *c.table, nullptr, nextId);
+    if (c.addRing) {
+        std::srand(1);
+        std::string error;
+        ASSERT_TRUE(cage::addMeshBody(manager, VOIDRUN_SOURCE_DIR "/data/meshes/Ring.wrl", nextId, error))
+            << error;
+    }
+    if (c.gravity) manager.setGravity(0, -10, 0);
     const SceneGraphObject* box = manager.getObject(0);
     ASSERT_TRUE(box->isStatic());
     const int bodies = manager.getObjectCount();
 
-    const double startEnergy = kineticEnergy(manager);
+    const double startEnergy = manager.mechanicalEnergy();
     double lowest = startEnergy, highest = startEnergy;
     double time = 1000;
-    for (int step = 1; step <= STEPS; ++step, time += DT) {
-        manager.step(time, DT);
+    const int steps = static_cast<int>(TEN_MINUTES / c.dt);
+    for (int step = 1; step <= steps; ++step, time += c.dt) {
+        manager.step(time, c.dt);
         if (reports.tellp() > (1 << 20)) reports.str("");
         ASSERT_EQ(manager.getObjectCount(), bodies);
         for (int i = 1; i < bodies; ++i) {
@@ -90,27 +88,31 @@ TEST_P(CageScene, TenMinutesInsideTheBoxAndFinite)
                     << "body " << i << " left the box at step " << step << " along axis " << axis
                     << ": " << p[axis];
         }
-        if (!GetParam().gravity) {
-            const double e = kineticEnergy(manager);
-            lowest = std::min(lowest, e);
-            highest = std::max(highest, e);
-        }
+        const double e = manager.mechanicalEnergy();
+        lowest = std::min(lowest, e);
+        highest = std::max(highest, e);
     }
     std::cout.rdbuf(saved);
-    if (!GetParam().gravity)
-        std::cerr << GetParam().name << ": kinetic energy " << startEnergy << " at the start, "
-                  << kineticEnergy(manager) << " after ten minutes, between " << lowest << " and "
-                  << highest << "; " << manager.getCollisionCount() << " impulses\n";
+    std::cerr << c.name << ": mechanical energy " << startEnergy << " at the start, "
+              << manager.mechanicalEnergy() << " after ten minutes, between " << lowest << " and "
+              << highest << "; " << manager.getCollisionCount() << " impulses\n";
+    EXPECT_NEAR(manager.mechanicalEnergy(), startEnergy, 0.01 * std::fabs(startEnergy));
     manager.deleteAllObjects();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, CageScene,
-                         ::testing::Values(SceneCase{"shapes", &cage::SHAPES, false},
-                                           SceneCase{"shapes_gravity", &cage::SHAPES, true},
-                                           SceneCase{"blocks", &cage::BLOCKS, false},
-                                           SceneCase{"blocks_gravity", &cage::BLOCKS, true},
-                                           SceneCase{"craft", &cage::CRAFT, false},
-                                           SceneCase{"craft_gravity", &cage::CRAFT, true}),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, CageScene,
+    ::testing::Values(SceneCase{"shapes", &cage::SHAPES, false, 1.0 / 60, false},
+                      SceneCase{"shapes_gravity", &cage::SHAPES, true, 1.0 / 60, false},
+                      SceneCase{"shapes_gravity_10Hz", &cage::SHAPES, true, 0.1, false},
+                      SceneCase{"shapes_ring_10Hz", &cage::SHAPES, false, 0.1, true},
+                      SceneCase{"blocks", &cage::BLOCKS, false, 1.0 / 60, false},
+                      SceneCase{"blocks_gravity", &cage::BLOCKS, true, 1.0 / 60, false},
+                      SceneCase{"blocks_gravity_10Hz", &cage::BLOCKS, true, 0.1, false},
+                      SceneCase{"blocks_ring_gravity_20Hz", &cage::BLOCKS, true, 0.05, true},
+                      SceneCase{"craft", &cage::CRAFT, false, 1.0 / 60, false},
+                      SceneCase{"craft_gravity", &cage::CRAFT, true, 1.0 / 60, false},
+                      SceneCase{"craft_gravity_10Hz", &cage::CRAFT, true, 0.1, false}),
+    [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,319 @@
+// What a user sees over long runs of the whole step: a dropped body keeps its energy and its
+// height, nothing passes through a surface however large the step, and damped bodies come to
+// rest and stay quiet until something moves them.
+#include "collision_fixtures.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Collects the collision reports of the steps taken while it lives.
+class QuietConsole
+{
+public:
+    QuietConsole() : saved(std::cout.rdbuf(sink.rdbuf())) {}
+    ~QuietConsole() { std::cout.rdbuf(saved); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+    std::string take()
+    {
+        std::string text = sink.str();
+        sink.str("");
+        return text;
+    }
+
+private:
+    std::ostringstream sink;
+    std::streambuf* saved;
+};
+
+// A fixed slab between `lo` and `hi`.
+SceneGraphObject* staticSlab(SGOManager& m, SbVec3f lo, SbVec3f hi)
+{
+    SceneGraphObject* slab = fixtures::makeBody(fixtures::makeBoxMesh(lo, hi), lo, hi);
+    slab->setStatic(true);
+    m.addObject(slab);
+    return slab;
+}
+
+// The annotated cube of edge 2 with the given mass, pose and velocity.
+SceneGraphObject* cube(SGOManager& m, float mass, SbVec3f position, SbVec3f velocity)
+{
+    SceneGraphObject* c = fixtures::loadCube();
+    c->setMass(mass);
+    c->setPosition(position);
+    c->setVelocity(velocity);
+    m.addObject(c);
+    return c;
+}
+
+struct StepCase
+{
+    const char* name;
+    double dt;
+};
+
+const StepCase STEPS[] = {{"at_60Hz", 1.0 / 60}, {"at_20Hz", 0.05}, {"at_10Hz", 0.1}};
+
+// --- a body dropped on a static floor -----------------------------------------------------------
+
+class Drop : public ::testing::TestWithParam<StepCase>
+{
+};
+
+// A ball dropped onto a fixed ball straight below it is answered as two balls: without
+// damping it comes back up to the height it fell from, bounce after bounce.
+TEST_P(Drop, ABallBouncesBackToItsHeight)
+{
+    const double dt = GetParam().dt;
+    SGOManager m;
+    const SbVec3f unit(1, 1, 1);
+    SceneGraphObject* ground = fixtures::makeBody(fixtures::makeBoxMesh(-unit, unit), -5 * unit, 5 * unit);
+    SceneGraphObject* ball = fixtures::makeBody(fixtures::makeBoxMesh(-unit, unit), -unit, unit);
+    for (SceneGraphObject* b : {ground, ball}) {
+        b->setBoundsTest(1);
+        b->setContactTest(2);
+    }
+    ground->setRadius(5);
+    ground->setStatic(true);
+    ball->setRadius(1);
+    ball->setMass(1);
+    ball->setPosition(0, 10, 0);
+    m.addObject(ground);
+    m.addObject(ball);
+    m.setGravity(0, -10, 0);
+    QuietConsole console;
+
+    std::vector<float> apexes;
+    float last = 10, beforeLast = 10;
+    double time = 0;
+    while (apexes.size() < 20 && time < 200) {
+        m.step(time, dt);
+        time += dt;
+        const float y = ball->getPosition()[1];
+        if (last > beforeLast && last >= y) apexes.push_back(last);
+        beforeLast = last;
+        last = y;
+        ASSERT_GT(y, 5.0f) << "the ball went into the ground at " << time << " s";
+    }
+    ASSERT_EQ(apexes.size(), 20u);
+    // An apex is seen at a step, at most one step's fall below the true one.
+    const float sampling = static_cast<float>(0.5 * 10 * dt * dt);
+    for (size_t k = 0; k < apexes.size(); ++k)
+        EXPECT_NEAR(apexes[k], 10.0f, 0.001f + sampling) << "apex " << k + 1;
+    m.deleteAllObjects();
+}
+
+// A cube dropped on a floor, flat or turned: the single contact point of each pass sets it
+// turning, so its bounces differ, but its energy stays and it never rises above its start.
+TEST_P(Drop, ACubeKeepsItsEnergyAndRisesNoHigher)
+{
+    const double dt = GetParam().dt;
+    for (const float turn : {0.0f, 0.4f}) {
+        SGOManager m;
+        staticSlab(m, SbVec3f(-50, -1, -50), SbVec3f(50, 0, 50));
+        SceneGraphObject* body = cube(m, 2, SbVec3f(0, 8, 0), SbVec3f(0.5f, 0, 0));
+        if (turn != 0) body->setOrientation(SbVec3f(1, 0, 1), turn);
+        m.setGravity(0, -10, 0);
+        QuietConsole console;
+        const double startEnergy = m.mechanicalEnergy();
+        for (double time = 0; time < 60; time += dt) {
+            m.step(time, dt);
+            const float y = body->getPosition()[1];
+            ASSERT_GT(y, 0.0f) << "turn " << turn << ": into the floor at " << time << " s";
+            ASSERT_LT(y, 8.01f) << "turn " << turn << ": above its start at " << time << " s";
+        }
+        EXPECT_GT(m.getCollisionCount(), 10) << "turn " << turn;
+        EXPECT_NEAR(m.mechanicalEnergy(), startEnergy, 2e-3 * std::fabs(startEnergy)) << "turn " << turn;
+        m.deleteAllObjects();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Drop, ::testing::ValuesIn(STEPS), fixtures::caseName<StepCase>);
+
+// --- passing through ---------------------------------------------------------------------------
+
+struct FastCase
+{
+    const char* name;
+    double dt;
+    float speed;
+};
+
+class ThinPlate : public ::testing::TestWithParam<FastCase>
+{
+};
+
+// A plate a tenth of a unit thick, and a cube that would cross it many times over in one step:
+// it bounces off the plate and stays on its own side.
+TEST_P(ThinPlate, AFastBodyBouncesOffIt)
+{
+    const FastCase c = GetParam();
+    SGOManager m;
+    staticSlab(m, SbVec3f(-10, -10, -0.05f), SbVec3f(10, 10, 0.05f));
+    SceneGraphObject* body = cube(m, 10, SbVec3f(0, 0.3f, -5), SbVec3f(0, 0, c.speed));
+    QuietConsole console;
+    const double startEnergy = m.mechanicalEnergy();
+    for (int k = 0; k < 20; ++k) {
+        m.step(k * c.dt, c.dt);
+        ASSERT_LT(body->getPosition()[2], 0.0f) << "the cube passed the plate at step " << k;
+    }
+    const std::string said = console.take();  // answered as a mesh contact, or as two balls
+    EXPECT_TRUE(said.find("Tresk") != std::string::npos || said.find("Colision BALL") != std::string::npos);
+    EXPECT_LT(body->getVelocity()[2], 0.0f);
+    EXPECT_NEAR(m.mechanicalEnergy(), startEnergy, 1e-3 * startEnergy);  // an elastic bounce
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ThinPlate,
+                         ::testing::Values(FastCase{"u50_at_60Hz", 1.0 / 60, 50},
+                                           FastCase{"u250_at_60Hz", 1.0 / 60, 250},
+                                           FastCase{"u50_at_10Hz", 0.1, 50},
+                                           FastCase{"u250_at_10Hz", 0.1, 250},
+                                           FastCase{"u1000_at_10Hz", 0.1, 1000}),
+                         fixtures::caseName<FastCase>);
+
+class Squeeze : public ::testing::TestWithParam<StepCase>
+{
+};
+
+// A heavy block drives a light one against a thin fixed wall: the light one rattles between
+// them ever faster, and never through the wall.
+TEST_P(Squeeze, ALightBodyStaysOnItsSideOfTheWall)
+{
+    const double dt = GetParam().dt;
+    SGOManager m;
+    staticSlab(m, SbVec3f(-10, -10, 6), SbVec3f(10, 10, 6.1f));
+    SceneGraphObject* light = cube(m, 1, SbVec3f(0.2f, 0, 3), SbVec3f(0, 0, 0));
+    SceneGraphObject* heavy = cube(m, 1000, SbVec3f(0, 0, -1), SbVec3f(0, 0, 20));
+    QuietConsole console;
+    const double startEnergy = m.mechanicalEnergy();
+    for (double time = 0; time < 60; time += dt) {
+        m.step(time, dt);
+        console.take();
+        ASSERT_LT(light->getPosition()[2], 6.0f) << "the light cube passed the wall at " << time << " s";
+        ASSERT_LT(heavy->getPosition()[2], 6.0f) << "the heavy cube passed the wall at " << time << " s";
+    }
+    EXPECT_GT(m.getCollisionCount(), 2);
+    EXPECT_NEAR(m.mechanicalEnergy(), startEnergy, 0.01 * startEnergy);
+    m.deleteAllObjects();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Squeeze, ::testing::ValuesIn(STEPS), fixtures::caseName<StepCase>);
+
+// --- rest --------------------------------------------------------------------------------------
+
+// Damped bodies on a floor come to rest and fall asleep: they stop moving and stop reporting.
+TEST(Rest, DampedBodiesOnAFloorFallAsleepAndStayQuiet)
+{
+    for (const StepCase& c : STEPS) {
+        SGOManager m;
+        staticSlab(m, SbVec3f(-20, -1, -20), SbVec3f(20, 0, 20));
+        SceneGraphObject* a = cube(m, 1, SbVec3f(-3, 4, 0), SbVec3f(1, 0, 0));
+        SceneGraphObject* b = cube(m, 5, SbVec3f(3, 6, 0), SbVec3f(-1, 0, 0.5f));
+        b->setOrientation(SbVec3f(1, 1, 0), 0.3f);
+        m.setGravity(0, -10, 0);
+        m.setDamping(0.5f);
+        QuietConsole console;
+        double time = 0;
+        for (; time < 30; time += c.dt) m.step(time, c.dt);
+        EXPECT_TRUE(m.isAsleep(1) && m.isAsleep(2)) << c.name;
+        const SbVec3f pa = a->getPosition(), pb = b->getPosition();
+        const int count = m.getCollisionCount();
+        console.take();
+        for (; time < 40; time += c.dt) m.step(time, c.dt);
+        EXPECT_EQ(a->getPosition(), pa) << c.name;
+        EXPECT_EQ(b->getPosition(), pb) << c.name;
+        EXPECT_EQ(m.getCollisionCount(), count) << c.name;
+        EXPECT_EQ(console.take(), "") << c.name;
+        // Resting on the floor, not in it: the cubes' lowest points are near its top.
+        for (const SceneGraphObject* body : {a, b}) {
+            float box[6];
+            body->getWorldBounds(false, box);
+            EXPECT_GT(box[1], -0.2f) << c.name;
+            EXPECT_LT(box[1], 0.2f + 2 * (1 - std::cos(0.3f))) << c.name;
+        }
+        m.deleteAllObjects();
+    }
+}
+
+// A body at rest wakes when it is hit, when it is given a velocity, or when gravity changes.
+TEST(Rest, AsleepBodiesWake)
+{
+    const double dt = 1.0 / 60;
+    struct Wake
+    {
+        const char* name;
+        void (*act)(SGOManager&, SceneGraphObject* resting, SceneGraphObject* bullet);
+    };
+    const Wake ways[] = {
+        {"hit", [](SGOManager&, SceneGraphObject*, SceneGraphObject* bullet) {
+             bullet->setVelocity(-20, 0, 0);
+         }},
+        {"pushed", [](SGOManager&, SceneGraphObject* resting, SceneGraphObject*) {
+             resting->setVelocity(0, 0, 3);
+         }},
+        {"gravity", [](SGOManager& m, SceneGraphObject*, SceneGraphObject*) { m.setGravity(0, 5, 0); }},
+    };
+    for (const Wake& way : ways) {
+        SGOManager m;
+        staticSlab(m, SbVec3f(-20, -1, -20), SbVec3f(20, 0, 20));
+        SceneGraphObject* resting = cube(m, 1, SbVec3f(0, 1.5f, 0), SbVec3f(0, 0, 0));
+        SceneGraphObject* bullet = cube(m, 1, SbVec3f(10, 15, 0), SbVec3f(0, 0, 0));
+        m.setGravity(0, -10, 0);
+        m.setDamping(1);
+        QuietConsole console;
+        double time = 0;
+        for (; time < 20; time += dt) m.step(time, dt);
+        ASSERT_TRUE(m.isAsleep(1) && m.isAsleep(2)) << way.name;
+        // The bullet is lifted to fly level into the resting cube.
+        bullet->setPosition(10, 1.5f, 0);
+        way.act(m, resting, bullet);
+        const SbVec3f before = resting->getPosition();
+        for (; time < 22; time += dt) m.step(time, dt);
+        EXPECT_GT((resting->getPosition() - before).length(), 0.5f) << way.name;
+        m.deleteAllObjects();
+    }
+}
+
+// Without damping nothing sleeps: an elastic bounce goes on for ever.
+TEST(Rest, UndampedBodiesNeverSleep)
+{
+    SGOManager m;
+    staticSlab(m, SbVec3f(-20, -1, -20), SbVec3f(20, 0, 20));
+    cube(m, 1, SbVec3f(0, 1.001f, 0), SbVec3f(0, 0, 0));
+    m.setGravity(0, -10, 0);
+    QuietConsole console;
+    for (double time = 0; time < 10; time += 0.1) {
+        m.step(time, 0.1);
+        ASSERT_FALSE(m.isAsleep(1));
+    }
+    m.deleteAllObjects();
+}
+
+// --- observables -------------------------------------------------------------------------------
+
+// ½ m v² + ½ ω·Iω − m g·x over the moving bodies; static bodies and the camera body left out.
+TEST(MechanicalEnergy, SumsTheMovingBodies)
+{
+    SGOManager m;
+    staticSlab(m, SbVec3f(-1, -1, -1), SbVec3f(1, 1, 1))->setVelocity(5, 0, 0);
+    SceneGraphObject* a = cube(m, 2, SbVec3f(0, 3, 0), SbVec3f(1, 2, 2));  // ½·2·9 = 9
+    a->setAngularVelocity(0, 3, 0);  // ½·9·(2·2/3) = 6
+    SceneGraphObject* camera = cube(m, 100, SbVec3f(0, 50, 0), SbVec3f(10, 0, 0));
+    m.setCameraBody(camera);
+    EXPECT_NEAR(m.mechanicalEnergy(), 15, 1e-4);
+    m.setGravity(0, -10, 0);  // − 2·(−10)·3 = +60
+    EXPECT_NEAR(m.mechanicalEnergy(), 75, 1e-4);
+    m.deleteAllObjects();
+}
+
+}  // namespace
