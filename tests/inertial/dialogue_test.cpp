@@ -181,9 +181,6 @@ TEST_F(Dialogue, MeshesThatAreNotClosedAreSavedWithTheirCountsOnStderr)
         {"open box: the face x = 6 is missing",
          boxText([](testing::Mesh& m) { m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30); }),
          "  4 edges used by one triangle only\n"},
-        {"one triangle wound inward",
-         boxText([](testing::Mesh& m) { std::swap(m.triangles[1], m.triangles[2]); }),
-         "  1 triangles wound against their neighbours\n"},
         {"a triangle twice", boxText([](testing::Mesh& m) {
              m.triangles.insert(m.triangles.end(), {0, 2, 3});
          }),
@@ -195,13 +192,13 @@ TEST_F(Dialogue, MeshesThatAreNotClosedAreSavedWithTheirCountsOnStderr)
         dir_.write("odd.wrl", c.text);
         // Two column directions, along y and z: each column still meets two faces.
         const DialogueOutcome outcome = run({"odd.wrl", "0.1", "2"}, "");
-        EXPECT_TRUE(outcome.notClosed);
+        EXPECT_TRUE(outcome.doubt);
         EXPECT_TRUE(outcome.saved);
         EXPECT_EQ(errors_,
                   "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n" +
                       c.counts +
-                      "  The exact values are not given: they hold only for a closed, "
-                      "consistently wound mesh.\n");
+                      "  The exact values are not given: they hold only for a closed mesh.\n"
+                      "inertial: wrote odd_NEW.wrl\n");
         EXPECT_EQ(output_.find("Exact values"), std::string::npos);
         EXPECT_EQ(output_.substr(output_.size() - 14), "Soubor ulozen\n");
     }
@@ -214,7 +211,7 @@ TEST_F(Dialogue, ColumnsWithAnOddNumberOfCrossingsAreCounted)
                    m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30);
                }));
     const DialogueOutcome outcome = run({"odd.wrl", "0.1", "3"}, "");
-    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_TRUE(outcome.doubt);
     EXPECT_FALSE(outcome.saved);  // the pass along x found nothing inside
     EXPECT_NE(errors_.find("  400 of 529 sampled columns crossed the surface an odd number of "
                            "times (their last crossing was dropped)\n"),
@@ -233,7 +230,7 @@ TEST_F(Dialogue, AClosedMeshWhoseColumnsGrazeItIsToldApartFromAnOpenOne)
                             2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
     dir_.write("octahedron.wrl", testing::vrmlText(octahedron));
     const DialogueOutcome outcome = run({"octahedron.wrl", "-64", "3"}, "");
-    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_TRUE(outcome.doubt);
     EXPECT_TRUE(outcome.saved);
     EXPECT_EQ(errors_.rfind("inertial: warning: some columns graze the surface too closely to "
                             "count both crossings; the results may be off:\n",
@@ -251,8 +248,8 @@ TEST_F(Dialogue, AClosedMeshWhoseColumnsGrazeItIsToldApartFromAnOpenOne)
 TEST_F(Dialogue, AClosedMeshPrintsItsExactValuesAndNoWarning)
 {
     const DialogueOutcome outcome = run({"box.wrl", "0.1", "1"}, "");
-    EXPECT_FALSE(outcome.notClosed);
-    EXPECT_EQ(errors_, "");
+    EXPECT_FALSE(outcome.doubt);
+    EXPECT_EQ(errors_, "inertial: wrote box_NEW.wrl\n");
     const std::size_t sampled = output_.find("Vysledny moment setrvacnosti:\n");
     // The whole block is in the program's transcript (e2e); here its place.
     const std::size_t exact =
@@ -276,8 +273,13 @@ TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
     EXPECT_NE(exact.find("  [\n    0.666667 0 0\n    0 0.666667 0\n    0 0 0.666667,\n"),
               std::string::npos)
         << exact;
-    EXPECT_EQ(boxAndRadius(exact), boxAndRadius(sampled));
-    EXPECT_NE(exact, sampled);
+    // Moved to the exact centre (5, 0, 0): the node's box and radius are those of the
+    // corners at +-1, and the points are those corners.
+    EXPECT_EQ(boxAndRadius(exact), "    -1.0497 -1.0497 -1.0497,\n    1.1503 1.1503 1.1503,\n"
+                                   "    1.76669,\n  ]\n  title \"IT&BB\"\n}\n");
+    EXPECT_NE(boxAndRadius(sampled), boxAndRadius(exact));
+    EXPECT_NE(exact.find("point [\n     -1 -1 -1 , 1 -1 -1 , -1 1 -1 ,\n"), std::string::npos)
+        << exact;
 
     // A mesh that is not closed has no exact values: the sampled tensor is
     // written, and the warning says so.
@@ -297,9 +299,9 @@ TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
     dir_.write("two.wrl", box + other.substr(other.find("Shape")));
     const DialogueOutcome outcome = run({"two.wrl", "0.1", "1"}, "");
     EXPECT_TRUE(outcome.saved);
-    EXPECT_FALSE(outcome.notClosed);
+    EXPECT_FALSE(outcome.doubt);
     EXPECT_EQ(errors_, "inertial: warning: two.wrl holds 1 more point list after the one read; "
-                       "only the first shape was measured\n");
+                       "only the first shape was measured\ninertial: wrote two_NEW.wrl\n");
     EXPECT_NE(output_.find("  Section Point: 8 points\n"), std::string::npos);
 }
 

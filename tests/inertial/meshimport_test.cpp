@@ -9,6 +9,7 @@
 
 #include "tests/inertial/coinscene.h"
 #include "tests/inertial/dialoguerun.h"
+#include "tests/inertial/meshformats.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
@@ -18,80 +19,13 @@ namespace inertial {
 namespace {
 
 using testing::Mesh;
+using testing::objText;
+using testing::offText;
+using testing::plyText;
+using testing::stlBinary;
+using testing::stlText;
 using testing::nodeOf;
 using testing::readFile;
-
-// The same mesh in the formats people have.
-std::string stlText(const Mesh& m)
-{
-    std::ostringstream out;
-    out << "solid box\n";
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-        out << " facet normal 0 0 0\n  outer loop\n";
-        for (int k = 0; k < 3; ++k) {
-            const float* p = &m.points[3 * m.triangles[t + k]];
-            out << "   vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
-        }
-        out << "  endloop\n endfacet\n";
-    }
-    out << "endsolid box\n";
-    return out.str();
-}
-
-std::string stlBinary(const Mesh& m)
-{
-    std::string out(80, '\0');
-    auto put = [&](const void* data, std::size_t size) {
-        out.append(static_cast<const char*>(data), size);
-    };
-    const auto count = static_cast<std::uint32_t>(m.triangleCount());
-    put(&count, 4);
-    const float normal[3] = {0, 0, 0};
-    const std::uint16_t attributes = 0;
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-        put(normal, 12);
-        for (int k = 0; k < 3; ++k) put(&m.points[3 * m.triangles[t + k]], 12);
-        put(&attributes, 2);
-    }
-    return out;
-}
-
-std::string objText(const Mesh& m)
-{
-    std::ostringstream out;
-    for (std::size_t i = 0; i < m.points.size(); i += 3)
-        out << "v " << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
-        out << "f " << m.triangles[t] + 1 << ' ' << m.triangles[t + 1] + 1 << ' '
-            << m.triangles[t + 2] + 1 << '\n';
-    return out.str();
-}
-
-// OFF and ASCII PLY share their layout: the points, then "3 a b c" per face.
-std::string pointsAndFaces(const Mesh& m)
-{
-    std::ostringstream out;
-    for (std::size_t i = 0; i < m.points.size(); i += 3)
-        out << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
-        out << "3 " << m.triangles[t] << ' ' << m.triangles[t + 1] << ' ' << m.triangles[t + 2]
-            << '\n';
-    return out.str();
-}
-
-std::string offText(const Mesh& m)
-{
-    return "OFF\n" + std::to_string(m.points.size() / 3) + " " +
-           std::to_string(m.triangleCount()) + " 0\n" + pointsAndFaces(m);
-}
-
-std::string plyText(const Mesh& m)
-{
-    return "ply\nformat ascii 1.0\nelement vertex " + std::to_string(m.points.size() / 3) +
-           "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-           std::to_string(m.triangleCount()) +
-           "\nproperty list uchar int vertex_indices\nend_header\n" + pointsAndFaces(m);
-}
 
 // Two unit cubes, the second placed by its node's matrix 10 units along x.
 const char* const kTwoCubes = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -153,7 +87,7 @@ TEST_F(Import, TheBoxInEveryFormatGivesTheNodeOfTheVrmlBox)
         SCOPED_TRACE(c.file);
         const DialogueOutcome outcome = run(c.file, c.text);
         EXPECT_TRUE(outcome.saved) << output_;
-        EXPECT_FALSE(outcome.notClosed) << errors_;
+        EXPECT_FALSE(outcome.doubt) << errors_;
         EXPECT_NE(output_.find("\nImported: 1 mesh, 8 points, 12 triangles\nSoubor nacten.\n\n"),
                   std::string::npos)
             << output_;
@@ -178,7 +112,7 @@ TEST_F(Import, TheNewFileReadsBackInCoinAndInTheTool)
 
     // The tool takes it as VRML: closed, moved to its centre, one node.
     ASSERT_TRUE(run("again.wrl", readFile(dir_.file("box_NEW.wrl")), "1").saved);
-    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(errors_, "inertial: wrote again_NEW.wrl\n");
     EXPECT_NE(output_.find("Section CoordIndex: 12 triangles\n"), std::string::npos);
     const std::string again = readFile(dir_.file("again_NEW.wrl"));
     EXPECT_EQ(again.find("WorldInfo"), again.rfind("WorldInfo"));
@@ -194,7 +128,7 @@ TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
     EXPECT_TRUE(state.rawModel->finalized());
-    const ExactMassProperties exact = exactMassProperties(state.triangleVertices);
+    const ExactMassProperties exact = exactMassProperties(state.meshPoints, state.meshTriangles);
     EXPECT_NEAR(exact.volume, 2, 1e-12);
     EXPECT_NEAR(exact.centre[0], 5.5, 1e-12);
     // Each cube: 1/6 about its own centre, and 5^2 more about the common one.
@@ -220,7 +154,7 @@ TEST_F(Import, AnImportAfterAReadKeepsNothingOfTheFileBefore)
     EXPECT_EQ(state.pointCount, 16u);
     EXPECT_EQ(state.meshPoints.size(), 3 * 16u);
     EXPECT_EQ(state.meshTriangles.size(), 3 * 24u);
-    EXPECT_EQ(state.triangleVertices.size(), 9 * 24u);
+    EXPECT_TRUE(state.triangleVertices.empty());  // made when the mesh is moved
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
     ASSERT_TRUE(state.rawModel->finalized());
@@ -235,7 +169,8 @@ TEST_F(Import, FilesItCannotReadEndWithAMessage)
         std::string message;
     } cases[] = {
         {"words.stl", "nothing of a mesh here\n",
-         "Import failed: Failed to determine STL storage representation for words.stl. !!!\n"},
+         "Import failed: not an STL file: it does not start with \"solid\" (text STL), and its 23"
+         " bytes are not the 84 + 50 per triangle that a binary STL takes !!!\n"},
         {"lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n", "Import failed: no triangles !!!\n"},
         {"infinite.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
          "Import failed: a coordinate is not a finite number !!!\n"},

@@ -6,6 +6,7 @@
 #define VOIDRUN_TOOLS_INERTIAL_EXACTMASS_H
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ExactMassProperties {
     std::array<std::array<double, 3>, 3> inertia{};
     // Longest extent of the triangles' bounding box, the scale of the centre's error.
     double longestExtent = 0;
+    // Surface area (mesh units squared): with the volume, the scale of what a
+    // sampling grid can miss (a layer of the surface about a step thick).
+    double area = 0;
 };
 
 // The exact values of the mesh given as 9 floats per triangle. Meaningful only
@@ -32,6 +36,13 @@ struct ExactMassProperties {
 // encloses no volume gives volume 0, a zero centre and tensor, and still its
 // longestExtent.
 ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices);
+
+// The same of the mesh given by its points (3 floats each) and triangles (3
+// point numbers each), where every triangle marked in turned (when not empty)
+// counts with its winding turned.
+ExactMassProperties exactMassProperties(const std::vector<float>& points,
+                                        const std::vector<std::uint32_t>& triangles,
+                                        const std::vector<std::uint8_t>& turned = {});
 
 // The exact tensor in the precision the tool keeps and writes.
 Matrix3 floatTensor(const ExactMassProperties& exact);
