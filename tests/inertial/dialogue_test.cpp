@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "tests/inertial/dialoguerun.h"
@@ -290,6 +291,87 @@ TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
               std::string::npos)
         << errors_;
     EXPECT_EQ(testing::readFile(dir_.file("open_NEW.wrl")).find("0.666667"), std::string::npos);
+}
+
+TEST_F(Dialogue, DoubtIsWarnedAndOrientationAloneIsNoted)
+{
+    const testing::Mesh outer = testing::boxMesh({-1, -1, -1}, {1, 1, 1});
+    const testing::Mesh inner = testing::boxMesh({-0.35f, -0.35f, -0.35f}, {0.35f, 0.35f, 0.35f});
+    auto turned = [](testing::Mesh m) {
+        for (std::size_t t = 0; t < m.triangles.size(); t += 3) std::swap(m.triangles[t + 1], m.triangles[t + 2]);
+        return m;
+    };
+    testing::Mesh twoFlipped = outer;
+    std::swap(twoFlipped.triangles[1], twoFlipped.triangles[2]);
+    std::swap(twoFlipped.triangles[4], twoFlipped.triangles[5]);
+    const struct {
+        const char* name;
+        testing::Mesh mesh;
+        std::vector<std::string> args;
+        bool doubt;
+        std::string errors;  // the first line on stderr
+        std::string volume;  // the exact volume printed
+    } cases[] = {
+        {"the unit cube at one division", testing::boxMesh({0, 0, 0}, {1, 1, 1}), {"-1", "1"}, true,
+         "inertial: warning: the grid of step 1 is too coarse for this mesh:", "volume: 1\n"},
+        {"an inner box wound like the outer one", testing::merged(outer, inner), {"-32", "3"}, true,
+         "inertial: warning: the winding and the ray parity describe different solids: 1 shell lies"
+         " inside another and is wound the same way as it.",
+         "volume: 8.343\n"},
+        {"a hollow box", testing::merged(outer, turned(inner)), {"-32", "3"}, false,
+         "inertial: wrote mesh_NEW.wrl", "volume: 7.657\n"},
+        {"a box inside out", turned(outer), {"-32", "3"}, false,
+         "inertial: note: the exact values are of the mesh wound consistently and outward: 1 of 1"
+         " shell was wound inside out (the new file keeps the winding as read)",
+         "volume: 8\n"},
+        {"a box with two triangles flipped", twoFlipped, {"-32", "3"}, false, "", "volume: 8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = ToolState();
+        dir_.write("mesh.wrl", testing::vrmlText(c.mesh));
+        const DialogueOutcome outcome = run({"mesh.wrl", c.args[0], c.args[1]}, "");
+        EXPECT_TRUE(outcome.saved);
+        EXPECT_EQ(outcome.doubt, c.doubt);
+        if (!c.errors.empty()) {
+            EXPECT_EQ(errors_.substr(0, errors_.find('\n')), c.errors) << errors_;
+        }
+        EXPECT_NE(output_.find(c.volume), std::string::npos) << output_;
+        EXPECT_EQ(errors_.substr(errors_.rfind("inertial: wrote")), "inertial: wrote mesh_NEW.wrl\n");
+    }
+    // The flipped triangles are named in the note.
+    EXPECT_EQ(errors_,
+              "inertial: note: the exact values are of the mesh wound consistently and outward: 2"
+              " triangles were wound against their neighbours (the new file keeps the winding as"
+              " read)\ninertial: wrote mesh_NEW.wrl\n");
+}
+
+TEST_F(Dialogue, AGridTooLargeIsRefusedBeforeItIsSampled)
+{
+    // Asked for again at the prompt.
+    run({"box.wrl", "-100000000", "1"}, "-16\n");
+    EXPECT_NE(output_.find("Soubor nacten.\n\nThe grid of step 2e-08 would have 1e+08 x 1e+08 x 1e+08"
+                           " nodes in each of 1 passes (1e+16 columns): about "),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find(" s. Give a coarser step (fewer divisions).\n" + std::string(kStepExplanation) +
+                           "\nkrok: 0.125\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+
+    // A run that may not ask ends with the usage status, nothing written.
+    std::filesystem::remove(dir_.file("box_NEW.wrl"));
+    state_ = ToolState();
+    DialogueOptions batch;
+    batch.batch = true;
+    const DialogueOutcome outcome = run({"box.wrl", "1e-9", "3"}, "-16\n", batch);
+    EXPECT_EQ(outcome.exitStatus, kExitUsage);
+    EXPECT_FALSE(outcome.openPreview);
+    EXPECT_EQ(errors_.rfind("inertial: The grid of step 1e-09 would have 2e+09 x 2e+09 x 2e+09 nodes", 0),
+              0u)
+        << errors_;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
 }
 
 TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)

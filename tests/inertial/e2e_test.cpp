@@ -179,6 +179,58 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
               (std::set<std::string>{"box.wrl", "broken.wrl", "old.wrl", "open.wrl"}));
 }
 
+TEST_F(Tool, BatchRunsRefuseWhatThePromptsWouldAskAgain)
+{
+    // Standard input holds an answer: it is not read.
+    for (const char* step : {"0", "nan", "inf", "1001", "-0"}) {
+        SCOPED_TRACE(step);
+        const ToolRun run = runTool(dir_, std::string("--no-preview box.wrl ") + step + " 3", "-16\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("inertial: step must be a number other than 0, up to 1000 (a negative"
+                                " -N divides the longest extent into N steps), not " +
+                                    std::string(step) + "\n",
+                                0),
+                  0u)
+            << run.err;
+    }
+    // A grid that would sample for hours is refused after the read, before the sampling.
+    for (const char* step : {"-100000000", "1e-9"}) {
+        SCOPED_TRACE(step);
+        const ToolRun run = runTool(dir_, std::string("--no-preview box.wrl ") + step + " 3", "-16\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out.substr(run.out.size() - 16), "Soubor nacten.\n\n");
+        EXPECT_EQ(run.err.rfind("inertial: The grid of step ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl"}));
+}
+
+TEST_F(Tool, InputsThatOnceHungOrCrashedTheImporterEndWithStatusOne)
+{
+    dir_.write("cut.ply", "ply\nformat ascii 1.0\n");
+    dir_.write("nuls.ply", std::string(1 << 20, '\0'));
+    dir_.write("huge.ply", "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\n"
+                           "end_header\n0\n");
+    dir_.write("huge.off", "OFF\n2000000000 2000000000 0\n0 0 0\n");
+    dir_.write("crash.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 3\n"
+                            "property float x\nproperty float y\nproperty float z\nelement face 1\n"
+                            "property list uchar int vertex_indices\nend_header\n" +
+                                std::string(40, '\0'));
+    ASSERT_EQ(::truncate(dir_.write("zeros.stl", "").c_str(), 2ll << 30), 0);  // sparse
+    const std::set<std::string> files = dir_.entries();
+    for (const std::string& file : files) {
+        if (file == "box.wrl") continue;
+        SCOPED_TRACE(file);
+        const ToolRun run = runTool(dir_, "--no-preview " + file + " -16 3", "");
+        EXPECT_EQ(run.status, 1);
+        const std::size_t last = run.out.rfind("\nImport failed: ");
+        ASSERT_NE(last, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.size() - 5), " !!!\n");
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(dir_.entries(), files);
+}
+
 std::size_t count(const std::string& text, const std::string& word)
 {
     std::size_t n = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -183,6 +185,89 @@ TEST_F(Import, FilesItCannotReadEndWithAMessage)
         EXPECT_EQ(output_.substr(output_.size() - c.message.size()), c.message) << output_;
     }
     EXPECT_EQ(dir_.entries(), (std::set<std::string>{"words.stl", "lines.obj", "infinite.obj"}));
+}
+
+// Inputs that once hung the importer, crashed it or had it allocate gigabytes: each ends at once
+// with a message, the state as it was.
+TEST_F(Import, BadHeadersAndImporterFailuresEndWithAMessage)
+{
+    const std::string binaryPly =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 1\n"
+        "property list uchar int vertex_indices\nend_header\n";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"cut.ply", "ply\nformat ascii 1.0\n",
+         "PLY header not closed: the file ends before \"end_header\""},
+        {"nuls.ply", std::string(1 << 20, '\0'), "not a PLY file: it does not start with the line \"ply\""},
+        {"huge.ply",
+         "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n",
+         "PLY header claims more than the file holds: 2000000000 vertex, at least 12000000000 bytes,"
+         " but only 6 follow the header"},
+        {"huge.off", "OFF\n2000000000 2000000000 0\n0 0 0\n",
+         "OFF header claims more than the file holds: 2000000000 vertices and 2000000000 faces, at"
+         " least 28000000000 bytes, but the file has 34"},
+        // A sound header over NUL bytes: the library's own check aborts it.
+        {"crash.ply", binaryPly + std::string(40, '\0'), "the importer crashed: "},
+        {"short.stl", std::string(80, ' ') + std::string("\x02\0\0\0", 4) + std::string(60, '\0'),
+         "not an STL file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write(c.file, c.text);
+        ToolState state;
+        std::ostringstream out;
+        EXPECT_EQ(importMesh(state, c.file, out), ReadResult::Malformed);
+        const std::string said = out.str();
+        EXPECT_EQ(said.substr(0, 16 + c.message.size()), "\nImport failed: " + c.message) << said;
+        EXPECT_EQ(said.substr(said.size() - 5), " !!!\n");
+        EXPECT_FALSE(state.rawModel->finalized());
+    }
+}
+
+TEST_F(Import, ABinaryStlOfTwoGigabytesOfZerosIsRefusedBeforeItIsRead)
+{
+    // Sparse: it takes no room on the disk.
+    const std::string file = dir_.write("zeros.stl", "");
+    ASSERT_EQ(::truncate(file.c_str(), 2ll << 30), 0);
+    ToolState state;
+    std::ostringstream out;
+    EXPECT_EQ(importMesh(state, "zeros.stl", out), ReadResult::Malformed);
+    EXPECT_NE(out.str().find("its 2147483648 bytes are not the 84 + 50 per triangle that a binary"
+                             " STL of its header's 0 triangles takes (84 bytes)"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)
+{
+    // A text mesh of 40 000 triangles: about 2 MB, which the library holds in a few times that.
+    std::ostringstream obj;
+    for (int i = 0; i < 20000; ++i) obj << "v " << i << " " << i % 7 << " " << i % 13 << "\n";
+    for (int i = 1; i + 2 <= 20000; i += 1) obj << "f " << i << " " << i + 1 << " " << i + 2 << "\n";
+    dir_.write("big.obj", obj.str());
+    const struct {
+        const char* name;
+        ImportLimits limits;
+        std::string message;
+    } cases[] = {
+        {"no time", {0.0, 1ull << 30}, "Import failed: the importer took longer than 0 s !!!\n"},
+        {"no memory", {60.0, 1ull << 20}, "Import failed: the importer needed more than 1 MB of memory !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolState state;
+        std::ostringstream out;
+        EXPECT_EQ(importMesh(state, "big.obj", out, &c.limits), ReadResult::Malformed);
+        EXPECT_EQ(out.str(), "\n" + c.message);
+    }
+    ToolState state;
+    std::ostringstream out;
+    EXPECT_EQ(importMesh(state, "big.obj", out), ReadResult::Ok) << out.str();
 }
 
 TEST_F(Import, VrmlAndUnknownNamesKeepTheToolsReader)

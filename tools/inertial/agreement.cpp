@@ -11,16 +11,18 @@ namespace inertial {
 namespace {
 
 // What the grid explains: this many times the step times the surface area over
-// the volume, relatively. Measured sampled values stayed within a quarter of
-// it on boxes, spheres, a torus, thin blades and the game's meshes.
-constexpr double kLayer = 0.5;
+// the volume, relatively. Measured on boxes, spheres, a torus, thin plates,
+// rods and blades and the game's meshes from 4 to 300 divisions, the sampled
+// tensor stayed within 0.32 of the step times the surface over the volume, the
+// sampled volume (which the grid's inclusive spans bias upward) within 0.46.
+constexpr double kLayer = 0.75;
 // The centre of mass may be off by this many steps (the grid's own start alone puts
 // it half a step low along the columns of a single pass).
 constexpr double kCentreSteps = 1.0;
 // A principal moment this much smaller than the largest is none.
 constexpr double kSingular = 1e-6;
-// A grid whose expected error is this is good enough to suggest.
-constexpr double kWanted = 0.02;
+// A grid that explains no more than this is good enough to suggest.
+constexpr double kWanted = 0.1;
 
 using Tensor = std::array<std::array<double, 3>, 3>;
 
@@ -82,16 +84,15 @@ Agreement judgeAgreement(const ToolState& state, const ExactMassProperties* exac
     r.singular = !(sampled[0] > kSingular * sampled[2]);
     const double step = state.step;
     const double longest = longestExtent(state, exact);
-    const long divisions = step > 0 ? std::lround(std::ceil(longest / step)) : 0;
 
     double wantedStep = step / 4;
     if (exact != nullptr && exact->volume > 0) {
         const double layer = exact->area / exact->volume;  // surface over volume
         r.allowed = kLayer * step * layer;
         double largest = 0;
+        const Vec3d centre = centreOfMassDouble(state);
         for (int i = 0; i < 3; ++i) {
-            r.centreSteps = std::max(r.centreSteps,
-                                     std::fabs(state.centreOfMass[i] - exact->centre[i]) / step);
+            r.centreSteps = std::max(r.centreSteps, std::fabs(centre[i] - exact->centre[i]) / step);
             for (int j = 0; j < 3; ++j) {
                 largest = std::max(largest, std::fabs(exact->inertia[i][j]));
                 r.tensorError =
@@ -102,50 +103,58 @@ Agreement judgeAgreement(const ToolState& state, const ExactMassProperties* exac
         r.volumeError = std::fabs(state.sampledVolume - exact->volume) / exact->volume;
         const std::array<double, 3> moments = principalMoments(exact->inertia);
         r.smallestMomentRatio = moments[0] > 0 ? sampled[0] / moments[0] : 1;
-        r.coarse = r.centreSteps > kCentreSteps || r.tensorError > r.allowed ||
-                   r.volumeError > r.allowed || r.smallestMomentRatio < 0.5 ||
-                   r.smallestMomentRatio > 2;
+        r.unexplained = r.centreSteps > kCentreSteps || r.tensorError > r.allowed ||
+                        r.volumeError > r.allowed;
+        r.large = r.tensorError > kLargeError;
+        r.moments = r.smallestMomentRatio < 0.5 || r.smallestMomentRatio > 2;
+        r.coarse = r.unexplained || r.large || r.moments;
         wantedStep = std::min(wantedStep, kWanted / (kLayer * layer));
     }
     r.coarse = r.coarse || r.singular;
     if (!r.coarse || !(wantedStep > 0) || !(longest > 0)) return r;
 
-    // The first power of two of divisions that gives the wanted step, if the
-    // grid stays under the ceiling; else the finest under it.
+    r.suggestedDivisions = finerDivisions(state, longest, wantedStep);
+    return r;
+}
+
+long finerDivisions(const ToolState& state, double longest, double wantedStep)
+{
+    // The first power of two of divisions, at least twice the divisions of the
+    // step used, that gives the wanted step, if its grid stays under the
+    // ceiling; else the finest under it.
+    const double step = state.step;
+    const long divisions = step > 0 ? std::lround(std::ceil(longest / step)) : 0;
     long suggested = 16;
     while (suggested < 2 * divisions || longest / suggested > wantedStep) suggested *= 2;
     ToolState probe;
     probe.precision = state.precision;
     probe.boxMin = {0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 3; ++i)
-        probe.boxMax[i] = static_cast<float>(exact != nullptr ? longest : state.boxMax[i] - state.boxMin[i]);
+    probe.boxMax = {static_cast<float>(longest), static_cast<float>(longest),
+                    static_cast<float>(longest)};
     for (; suggested > divisions; suggested /= 2) {
         probe.step = -static_cast<float>(suggested);
         if (estimateGrid(probe).seconds <= kGridCeilingSeconds) break;
     }
-    r.suggestedDivisions = suggested > divisions ? suggested : 0;
-    return r;
+    return suggested > divisions ? suggested : 0;
 }
 
 void warnCoarse(const Agreement& a, const ToolState& state, std::ostream& err)
 {
-    err << "inertial: warning: the grid is too coarse for this mesh:";
-    if (a.singular) {
-        err << " the sampled inertia tensor is singular (a principal moment near 0)";
-        if (a.allowed > 0) err << ", and";
-    }
-    if (a.allowed > 0) {
-        const std::streamsize precision = err.precision(3);
-        err << " the sampled values are further from the exact ones than a step of " << state.step
-            << " explains:\n"
-            << "  centre of mass off by " << a.centreSteps << " steps (" << kCentreSteps
-            << " explained), tensor by " << 100 * a.tensorError << " % of its largest entry,"
-            << " volume by " << 100 * a.volumeError << " % (" << 100 * a.allowed
-            << " % explained), smallest principal moment " << a.smallestMomentRatio
-            << " times the exact one";
-        err.precision(precision);
-    }
-    err << '\n';
+    const std::streamsize precision = err.precision(3);
+    err << "inertial: warning: the grid of step " << state.step << " is too coarse for this mesh:\n";
+    if (a.singular) err << "  the sampled inertia tensor is singular (a principal moment near 0)\n";
+    if (a.moments)
+        err << "  the smallest sampled principal moment is " << a.smallestMomentRatio
+            << " times the exact one\n";
+    if (a.large)
+        err << "  the sampled tensor is off by " << 100 * a.tensorError
+            << " % of its largest entry (more than " << 100 * kLargeError << " %)\n";
+    if (a.unexplained)
+        err << "  the sampled values are further from the exact ones than the grid explains: tensor "
+            << 100 * a.tensorError << " % and volume " << 100 * a.volumeError << " % off (up to "
+            << 100 * a.allowed << " % explained), centre of mass " << a.centreSteps
+            << " steps off (up to " << kCentreSteps << " explained)\n";
+    err.precision(precision);
     if (a.suggestedDivisions > 0)
         err << "  Try a finer grid: STEP -" << a.suggestedDivisions << ".\n";
     else

@@ -1,5 +1,6 @@
 #include "tools/inertial/dialogue.h"
 
+#include <algorithm>
 #include <climits>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -193,8 +194,8 @@ Arguments parseArguments(int argc, const char* const* argv)
     float step = 0.0f;
     if (args.error.empty() && args.noPreview && args.positional.size() == 3 &&
         !(parseStep(args.positional[1], step) && stepAcceptable(step)))
-        args.error = "step must be a number up to 1000, not 0 (a negative -N divides the longest"
-                     " extent into N steps), not " + args.positional[1];
+        args.error = "step must be a number other than 0, up to 1000 (a negative -N divides the"
+                     " longest extent into N steps), not " + args.positional[1];
     return args;
 }
 
@@ -332,7 +333,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
     const bool computed = computeMassProperties(state, out);
     std::optional<Agreement> agreement;
     if (computed) {
-        if (exact) reportExact(*exact, state.centreOfMass, state.inertiaTensor, out);
+        if (exact) reportExact(*exact, centreOfMassDouble(state), state.inertiaTensor, out);
         agreement = judgeAgreement(state, sameSolid ? &*exact : nullptr);
         // --exact: the exact tensor, about the exact centre, which the mesh is moved to.
         if (options.exact && sameSolid) {
@@ -344,6 +345,14 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
         }
     }
     out << std::flush;
+    if (!computed && state.lastPassSamples == 0 && state.step > 0) {
+        // No node inside: the grid is coarser than the mesh is thick somewhere.
+        double longest = 0;
+        for (int i = 0; i < 3; ++i)
+            longest = std::max(longest, double(state.boxMax[i]) - state.boxMin[i]);
+        const long finer = finerDivisions(state, longest, state.step / 4);
+        if (finer > 0) err << "inertial: the grid is too coarse for this mesh; try STEP -" << finer << "\n";
+    }
     bool doubt = warnIfNotClosed(defects, state, options.exact, err);
     if (exact && shells.windingDiffersFromParity()) {
         warnDifferentSolids(shells, options.exact, err);

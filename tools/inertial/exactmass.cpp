@@ -137,7 +137,7 @@ Matrix3 floatTensor(const ExactMassProperties& exact)
     return tensor;
 }
 
-void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
+void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
                  const Matrix3& sampledTensor, std::ostream& out)
 {
     double centreDifference = 0, tensorDifference = 0;

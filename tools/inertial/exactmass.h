@@ -50,7 +50,7 @@ Matrix3 floatTensor(const ExactMassProperties& exact);
 // Prints the exact values and how far the sampled centre of mass and tensor
 // are from them: the centre relative to the longest extent, the tensor
 // relative to its largest entry.
-void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
+void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
                  const Matrix3& sampledTensor, std::ostream& out);
 
 }  // namespace inertial

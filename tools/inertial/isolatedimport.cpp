@@ -48,6 +48,9 @@ struct Frame {
 
 constexpr std::uint32_t kTrianglesPerFrame = 4096;
 
+// What the child says when an allocation failed under its memory limit.
+constexpr const char* kOutOfMemory = "out of memory";
+
 // Row-major 4 x 4 transform in double precision.
 struct Transform {
     double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -210,7 +213,7 @@ std::uint64_t virtualBytes()
             importer.ReadFile(fileName, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
         if (scene == nullptr) {
             const std::string why = importer.GetErrorString();
-            out.fail(why.find("bad_alloc") != std::string::npos ? "out of memory" : why);
+            out.fail(why.find("bad_alloc") != std::string::npos ? kOutOfMemory : why);
         } else if (scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
             out.fail("no complete scene");
         } else {
@@ -222,7 +225,7 @@ std::uint64_t virtualBytes()
                 out.frame(kDone, collector.meshes);
         }
     } catch (const std::bad_alloc&) {
-        out.fail("out of memory");
+        out.fail(kOutOfMemory);
         status = 1;
     } catch (const std::exception& e) {
         out.fail(e.what());
@@ -236,6 +239,18 @@ std::string signalName(int signal)
 {
     const char* name = ::strsignal(signal);
     return std::string(name != nullptr ? name : "signal") + " (signal " + std::to_string(signal) + ")";
+}
+
+std::string tooLong(const ImportLimits& limits)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3g", limits.seconds);
+    return "the importer took longer than " + std::string(seconds) + " s";
+}
+
+std::string tooLarge(const ImportLimits& limits)
+{
+    return "the importer needed more than " + std::to_string(limits.bytes >> 20) + " MB of memory";
 }
 
 // The parent's end: frames as they come, under the child's limits.
@@ -276,13 +291,13 @@ private:
     bool watch()
     {
         if (!stopped_.empty()) return false;
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.0f", limits_.seconds);
+        // What the child holds beyond the pages it shares with this process at its start.
+        const std::uint64_t resident = residentBytes(child_);
+        if (start_ == 0) start_ = resident;
         if (std::chrono::steady_clock::now() > deadline_) {
-            stopped_ = "the importer took longer than " + std::string(seconds) + " s";
-        } else if (residentBytes(child_) > limits_.bytes) {
-            stopped_ = "the importer needed more than " + std::to_string(limits_.bytes >> 20) +
-                       " MB of memory";
+            stopped_ = tooLong(limits_);
+        } else if (resident > start_ + limits_.bytes) {
+            stopped_ = tooLarge(limits_);
         }
         if (stopped_.empty()) return true;
         ::kill(child_, SIGKILL);
@@ -293,6 +308,7 @@ private:
     pid_t child_;
     ImportLimits limits_;
     std::chrono::steady_clock::time_point deadline_;
+    std::uint64_t start_ = 0;
     std::string stopped_;
 };
 
@@ -363,6 +379,7 @@ IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& l
             std::string why(std::min<std::uint32_t>(frame.count, 4096), '\0');
             result.message = in.read(why.data(), why.size()) ? why : "the importer failed";
             if (result.message.empty()) result.message = "the importer failed";
+            if (result.message == kOutOfMemory) result.message = tooLarge(limits);
             break;
         }
         default:
@@ -378,7 +395,7 @@ IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& l
         result.message = in.stopped();
     } else if (result.message.empty() && !finished) {
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-            result.message = "the importer took longer than its time";
+            result.message = tooLong(limits);
         else if (WIFSIGNALED(status))
             result.message = "the importer crashed: " + signalName(WTERMSIG(status));
         else

@@ -92,6 +92,14 @@ struct ToolState {
     std::size_t morePointLists = 0;
 };
 
+// The centre of mass in input coordinates, in double: centreOfMass is the same
+// rounded to float, which far from the origin is coarse.
+inline Vec3d centreOfMassDouble(const ToolState& state)
+{
+    return {state.localOrigin[0] + state.localCentre[0], state.localOrigin[1] + state.localCentre[1],
+            state.localOrigin[2] + state.localCentre[2]};
+}
+
 // Coordinate x of an input point on axis k as the new file writes it: in
 // sampling coordinates, then moved to the centre of mass, both in float as a
 // mesh near the origin has always been moved.
