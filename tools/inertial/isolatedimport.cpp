@@ -173,6 +173,7 @@ std::uint64_t residentBytes(pid_t pid)
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
+#if !defined(VOIDRUN_ASAN)
 // Address space of this process (bytes), or 0 when it cannot be read.
 std::uint64_t virtualBytes()
 {
@@ -181,6 +182,7 @@ std::uint64_t virtualBytes()
     if (!(statm >> size)) return 0;
     return size * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // The child: its own limits, the import, the triangles down the pipe. Never returns.
 [[noreturn]] void runChild(const std::string& fileName, const ImportLimits& limits, int fd)
