@@ -11,9 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshimport.h"
-#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/shells.h"
 
 namespace {
@@ -54,13 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     inertial::ToolState state;
     std::ostringstream report;
     if (inertial::importMesh(state, file, report, &limits) == inertial::ReadResult::Ok) {
-        const inertial::MeshTopology topology =
-            inertial::analyseTopology(state.meshPoints, state.meshTriangles);
-        if (topology.defects.closed()) {
-            const inertial::ShellOrientation shells =
-                inertial::orientShells(state.meshPoints, state.meshTriangles, topology);
-            inertial::exactMassProperties(state.meshPoints, state.meshTriangles, shells.turned);
-        }
+        inertial::analyseSolid(state.meshPoints, state.meshTriangles);
     }
     return 0;
 }

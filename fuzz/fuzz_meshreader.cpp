@@ -1,8 +1,6 @@
 // The mass-property tool's mesh reader, followed, when it reads a mesh, by the closedness
 // check, the shells, the exact values and one sampling pass.
-#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
-#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/sampling.h"
 #include "tools/inertial/shells.h"
 
@@ -17,13 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out;
     inertial::ToolState state;
     if (inertial::readMesh(state, in, out) != inertial::ReadResult::Ok) return 0;
-    const inertial::MeshTopology topology =
-        inertial::analyseTopology(state.meshPoints, state.meshTriangles);
-    if (topology.defects.closed()) {
-        const inertial::ShellOrientation shells =
-            inertial::orientShells(state.meshPoints, state.meshTriangles, topology);
-        inertial::exactMassProperties(state.meshPoints, state.meshTriangles, shells.turned);
-    }
+    inertial::analyseSolid(state.meshPoints, state.meshTriangles);
     // A coarse grid keeps each run short: sixteen divisions of the longest extent.
     state.step = -16;
     state.precision = 1;

@@ -320,14 +320,10 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
     // The corners are made anew, moved, by the computation; their memory serves the
     // topology meanwhile.
     std::vector<float>().swap(state.triangleVertices);
-    const MeshTopology topology = analyseTopology(state.meshPoints, state.meshTriangles);
-    const MeshDefects& defects = topology.defects;
-    ShellOrientation shells;
-    std::optional<ExactMassProperties> exact;
-    if (defects.closed()) {
-        shells = orientShells(state.meshPoints, state.meshTriangles, topology);
-        exact = exactMassProperties(state.meshPoints, state.meshTriangles, shells.turned);
-    }
+    const MeshSolid solid = analyseSolid(state.meshPoints, state.meshTriangles);
+    const MeshDefects& defects = solid.topology.defects;
+    const ShellOrientation& shells = solid.shells;
+    const std::optional<ExactMassProperties>& exact = solid.exact;
     const bool sameSolid = exact && !shells.windingDiffersFromParity();
 #if defined(__GLIBC__)
     // The topology's lists are freed, but the program keeps freed memory in its heap (main.cpp);

@@ -177,4 +177,14 @@ ShellOrientation orientShells(const std::vector<float>& points,
     return result;
 }
 
+MeshSolid analyseSolid(const std::vector<float>& points, const std::vector<std::uint32_t>& triangles)
+{
+    MeshSolid solid;
+    solid.topology = analyseTopology(points, triangles);
+    if (!solid.topology.defects.closed()) return solid;
+    solid.shells = orientShells(points, triangles, solid.topology);
+    solid.exact = exactMassProperties(points, triangles, solid.shells.turned);
+    return solid;
+}
+
 }  // namespace inertial

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshtopology.h"
 
 namespace inertial {
@@ -51,6 +53,16 @@ struct ShellOrientation {
 ShellOrientation orientShells(const std::vector<float>& points,
                               const std::vector<std::uint32_t>& triangles,
                               const MeshTopology& topology);
+
+// What a mesh bounds: its topology and, when it is closed, its shells' orientation and
+// the exact values of the solid so wound.
+struct MeshSolid {
+    MeshTopology topology;
+    ShellOrientation shells;
+    std::optional<ExactMassProperties> exact;
+};
+
+MeshSolid analyseSolid(const std::vector<float>& points, const std::vector<std::uint32_t>& triangles);
 
 }  // namespace inertial
 
