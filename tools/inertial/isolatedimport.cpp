@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -187,6 +188,14 @@ std::uint64_t virtualBytes()
 // The child: its own limits, the import, the triangles down the pipe. Never returns.
 [[noreturn]] void runChild(const std::string& fileName, const ImportLimits& limits, int fd)
 {
+    // A crash here is the child's own end: whatever this process had installed for fatal
+    // signals (a fuzzer saving its input as a crash, say) is not for the child to run.
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+                       SIGINT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2})
+        std::signal(signal, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
     // Nothing of the library's on the tool's console, and no core file of a crash.
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) {
