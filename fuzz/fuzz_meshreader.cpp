@@ -1,9 +1,8 @@
 // The mass-property tool's mesh reader, followed, when it reads a mesh, by the closedness
-// check, the exact values and one sampling pass.
-#include "tools/inertial/exactmass.h"
+// check, the shells, the exact values and one sampling pass.
 #include "tools/inertial/meshreader.h"
-#include "tools/inertial/meshtopology.h"
 #include "tools/inertial/sampling.h"
+#include "tools/inertial/shells.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out;
     inertial::ToolState state;
     if (inertial::readMesh(state, in, out) != inertial::ReadResult::Ok) return 0;
-    if (inertial::findDefects(state.meshPoints, state.meshTriangles).closed())
-        inertial::exactMassProperties(state.triangleVertices);
+    inertial::analyseSolid(state.meshPoints, state.meshTriangles);
     // A coarse grid keeps each run short: sixteen divisions of the longest extent.
     state.step = -16;
     state.precision = 1;

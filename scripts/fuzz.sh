@@ -15,8 +15,10 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp:print_suppr
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p fuzz-artifacts
 status=0
-declare -A runs=([events]=400000 [annotation]=60000 [tunnel]=8000 [meshreader]=200000)
-for name in events annotation tunnel meshreader; do
+# fuzz_import forks the importer for every input that passes the header checks (Assimp's OBJ
+# reader alone takes some 45 ms a file): about 45 runs a second under the sanitizers.
+declare -A runs=([events]=400000 [annotation]=60000 [tunnel]=8000 [meshreader]=200000 [import]=1500)
+for name in events annotation tunnel meshreader import; do
   target=$build/bin/fuzz_$name
   count=${RUNS:-${runs[$name]}}
   [ "$count" = 0 ] && count=-1

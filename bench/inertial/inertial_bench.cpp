@@ -5,9 +5,13 @@
 //
 // Targets: at least 4 million queries per second at 10k triangles on one core;
 // the program at -128 divisions, precision 3, on 89 000 triangles in at most
-// 0.5 s (BM_WholeTool/0/128).
+// 0.5 s (BM_WholeTool/0/128), and on a binary STL of a million triangles in at
+// most 1.5 s and 150 MB (BM_WholeTool/3/128; the peak memory is the
+// max_rss_mb counter, that of the program or of its importer, whichever is larger).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/inertial/meshformats.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/collisionmodel.h"
 #include "tools/inertial/exactmass.h"
@@ -77,7 +82,7 @@ void BM_RayQueryColumns(benchmark::State& state)
 BENCHMARK(BM_RayQueryColumns)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The meshes of the program timings: a torus of 89 000 triangles, spheres of
-// 10 000 and 100 000.
+// 10 000 and 100 000, and a torus of 1 000 000 triangles (as binary STL).
 Mesh timedMesh(int which)
 {
     switch (which) {
@@ -85,9 +90,27 @@ Mesh timedMesh(int which)
         return inertial::testing::torusMesh(3.0f, 1.0f, {0.1f, 0.2f, 0.3f}, 250, 178);
     case 1:
         return sphereOf(10000);
+    case 3:
+        return inertial::testing::torusMesh(3.0f, 1.0f, {0.1f, 0.2f, 0.3f}, 1000, 500);
     default:
         return sphereOf(100000);
     }
+}
+
+// Runs a shell command; kilobytes receives the largest resident memory of any
+// process of the run (the program, or the importer it started).
+bool runMeasured(const std::string& command, long& kilobytes)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return false;
+    kilobytes = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The program itself, as the data pipeline runs it:
@@ -105,14 +128,20 @@ void timeProgram(benchmark::State& state, const std::string& program)
         return;
     }
     const Mesh mesh = timedMesh(static_cast<int>(state.range(0)));
-    const std::string file = std::string(dir) + "/mesh.wrl";
-    std::ofstream(file) << inertial::testing::vrmlText(mesh);
+    const bool stl = state.range(0) == 3;
+    const std::string file = std::string(dir) + (stl ? "/mesh.stl" : "/mesh.wrl");
+    inertial::testing::writeFile(file, stl ? inertial::testing::stlBinary(mesh)
+                                           : inertial::testing::vrmlText(mesh));
     const std::string command = program + " --no-preview " + file + " -" +
-                                std::to_string(state.range(1)) + " 3 > /dev/null";
+                                std::to_string(state.range(1)) + " 3 > /dev/null 2>&1";
+    long peak = 0;
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("inertial failed");
+        long kilobytes = 0;
+        if (!runMeasured(command, kilobytes)) state.SkipWithError("inertial failed");
+        peak = std::max(peak, kilobytes);
     }
     state.counters["triangles"] = static_cast<double>(mesh.triangleCount());
+    state.counters["max_rss_mb"] = static_cast<double>(peak) / 1024;
     std::remove(file.c_str());
     std::remove((std::string(dir) + "/mesh_NEW.wrl").c_str());
     ::rmdir(dir);
@@ -132,7 +161,7 @@ void BM_WholeToolBaseline(benchmark::State& state)
 
 void programArgs(benchmark::internal::Benchmark* b)
 {
-    b->Args({0, 128})->Args({1, 256})->Args({2, 256});
+    b->Args({0, 128})->Args({1, 256})->Args({2, 256})->Args({3, 128});
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 }
 BENCHMARK(BM_WholeTool)->Apply(programArgs);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "tests/inertial/dialoguerun.h"
@@ -181,9 +182,6 @@ TEST_F(Dialogue, MeshesThatAreNotClosedAreSavedWithTheirCountsOnStderr)
         {"open box: the face x = 6 is missing",
          boxText([](testing::Mesh& m) { m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30); }),
          "  4 edges used by one triangle only\n"},
-        {"one triangle wound inward",
-         boxText([](testing::Mesh& m) { std::swap(m.triangles[1], m.triangles[2]); }),
-         "  1 triangles wound against their neighbours\n"},
         {"a triangle twice", boxText([](testing::Mesh& m) {
              m.triangles.insert(m.triangles.end(), {0, 2, 3});
          }),
@@ -195,13 +193,13 @@ TEST_F(Dialogue, MeshesThatAreNotClosedAreSavedWithTheirCountsOnStderr)
         dir_.write("odd.wrl", c.text);
         // Two column directions, along y and z: each column still meets two faces.
         const DialogueOutcome outcome = run({"odd.wrl", "0.1", "2"}, "");
-        EXPECT_TRUE(outcome.notClosed);
+        EXPECT_TRUE(outcome.doubt);
         EXPECT_TRUE(outcome.saved);
         EXPECT_EQ(errors_,
                   "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n" +
                       c.counts +
-                      "  The exact values are not given: they hold only for a closed, "
-                      "consistently wound mesh.\n");
+                      "  The exact values are not given: they hold only for a closed mesh.\n"
+                      "inertial: wrote odd_NEW.wrl\n");
         EXPECT_EQ(output_.find("Exact values"), std::string::npos);
         EXPECT_EQ(output_.substr(output_.size() - 14), "Soubor ulozen\n");
     }
@@ -214,7 +212,7 @@ TEST_F(Dialogue, ColumnsWithAnOddNumberOfCrossingsAreCounted)
                    m.triangles.erase(m.triangles.begin() + 24, m.triangles.begin() + 30);
                }));
     const DialogueOutcome outcome = run({"odd.wrl", "0.1", "3"}, "");
-    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_TRUE(outcome.doubt);
     EXPECT_FALSE(outcome.saved);  // the pass along x found nothing inside
     EXPECT_NE(errors_.find("  400 of 529 sampled columns crossed the surface an odd number of "
                            "times (their last crossing was dropped)\n"),
@@ -233,7 +231,7 @@ TEST_F(Dialogue, AClosedMeshWhoseColumnsGrazeItIsToldApartFromAnOpenOne)
                             2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
     dir_.write("octahedron.wrl", testing::vrmlText(octahedron));
     const DialogueOutcome outcome = run({"octahedron.wrl", "-64", "3"}, "");
-    EXPECT_TRUE(outcome.notClosed);
+    EXPECT_TRUE(outcome.doubt);
     EXPECT_TRUE(outcome.saved);
     EXPECT_EQ(errors_.rfind("inertial: warning: some columns graze the surface too closely to "
                             "count both crossings; the results may be off:\n",
@@ -251,8 +249,8 @@ TEST_F(Dialogue, AClosedMeshWhoseColumnsGrazeItIsToldApartFromAnOpenOne)
 TEST_F(Dialogue, AClosedMeshPrintsItsExactValuesAndNoWarning)
 {
     const DialogueOutcome outcome = run({"box.wrl", "0.1", "1"}, "");
-    EXPECT_FALSE(outcome.notClosed);
-    EXPECT_EQ(errors_, "");
+    EXPECT_FALSE(outcome.doubt);
+    EXPECT_EQ(errors_, "inertial: wrote box_NEW.wrl\n");
     const std::size_t sampled = output_.find("Vysledny moment setrvacnosti:\n");
     // The whole block is in the program's transcript (e2e); here its place.
     const std::size_t exact =
@@ -276,8 +274,13 @@ TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
     EXPECT_NE(exact.find("  [\n    0.666667 0 0\n    0 0.666667 0\n    0 0 0.666667,\n"),
               std::string::npos)
         << exact;
-    EXPECT_EQ(boxAndRadius(exact), boxAndRadius(sampled));
-    EXPECT_NE(exact, sampled);
+    // Moved to the exact centre (5, 0, 0): the node's box and radius are those of the
+    // corners at +-1, and the points are those corners.
+    EXPECT_EQ(boxAndRadius(exact), "    -1.0497 -1.0497 -1.0497,\n    1.1503 1.1503 1.1503,\n"
+                                   "    1.76669,\n  ]\n  title \"IT&BB\"\n}\n");
+    EXPECT_NE(boxAndRadius(sampled), boxAndRadius(exact));
+    EXPECT_NE(exact.find("point [\n     -1 -1 -1 , 1 -1 -1 , -1 1 -1 ,\n"), std::string::npos)
+        << exact;
 
     // A mesh that is not closed has no exact values: the sampled tensor is
     // written, and the warning says so.
@@ -290,6 +293,87 @@ TEST_F(Dialogue, ExactOptionWritesTheExactTensor)
     EXPECT_EQ(testing::readFile(dir_.file("open_NEW.wrl")).find("0.666667"), std::string::npos);
 }
 
+TEST_F(Dialogue, DoubtIsWarnedAndOrientationAloneIsNoted)
+{
+    const testing::Mesh outer = testing::boxMesh({-1, -1, -1}, {1, 1, 1});
+    const testing::Mesh inner = testing::boxMesh({-0.35f, -0.35f, -0.35f}, {0.35f, 0.35f, 0.35f});
+    auto turned = [](testing::Mesh m) {
+        for (std::size_t t = 0; t < m.triangles.size(); t += 3) std::swap(m.triangles[t + 1], m.triangles[t + 2]);
+        return m;
+    };
+    testing::Mesh twoFlipped = outer;
+    std::swap(twoFlipped.triangles[1], twoFlipped.triangles[2]);
+    std::swap(twoFlipped.triangles[4], twoFlipped.triangles[5]);
+    const struct {
+        const char* name;
+        testing::Mesh mesh;
+        std::vector<std::string> args;
+        bool doubt;
+        std::string errors;  // the first line on stderr
+        std::string volume;  // the exact volume printed
+    } cases[] = {
+        {"the unit cube at one division", testing::boxMesh({0, 0, 0}, {1, 1, 1}), {"-1", "1"}, true,
+         "inertial: warning: the grid of step 1 is too coarse for this mesh:", "volume: 1\n"},
+        {"an inner box wound like the outer one", testing::merged(outer, inner), {"-32", "3"}, true,
+         "inertial: warning: the winding and the ray parity describe different solids: 1 shell lies"
+         " inside another and is wound the same way as it.",
+         "volume: 8.343\n"},
+        {"a hollow box", testing::merged(outer, turned(inner)), {"-32", "3"}, false,
+         "inertial: wrote mesh_NEW.wrl", "volume: 7.657\n"},
+        {"a box inside out", turned(outer), {"-32", "3"}, false,
+         "inertial: note: the exact values are of the mesh wound consistently and outward: 1 of 1"
+         " shell was wound inside out (the new file keeps the winding as read)",
+         "volume: 8\n"},
+        {"a box with two triangles flipped", twoFlipped, {"-32", "3"}, false, "", "volume: 8\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_ = ToolState();
+        dir_.write("mesh.wrl", testing::vrmlText(c.mesh));
+        const DialogueOutcome outcome = run({"mesh.wrl", c.args[0], c.args[1]}, "");
+        EXPECT_TRUE(outcome.saved);
+        EXPECT_EQ(outcome.doubt, c.doubt);
+        if (!c.errors.empty()) {
+            EXPECT_EQ(errors_.substr(0, errors_.find('\n')), c.errors) << errors_;
+        }
+        EXPECT_NE(output_.find(c.volume), std::string::npos) << output_;
+        EXPECT_EQ(errors_.substr(errors_.rfind("inertial: wrote")), "inertial: wrote mesh_NEW.wrl\n");
+    }
+    // The flipped triangles are named in the note.
+    EXPECT_EQ(errors_,
+              "inertial: note: the exact values are of the mesh wound consistently and outward: 2"
+              " triangles were wound against their neighbours (the new file keeps the winding as"
+              " read)\ninertial: wrote mesh_NEW.wrl\n");
+}
+
+TEST_F(Dialogue, AGridTooLargeIsRefusedBeforeItIsSampled)
+{
+    // Asked for again at the prompt.
+    run({"box.wrl", "-100000000", "1"}, "-16\n");
+    EXPECT_NE(output_.find("Soubor nacten.\n\nThe grid of step 2e-08 would have 1e+08 x 1e+08 x 1e+08"
+                           " nodes in each of 1 passes (1e+16 columns): about "),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find(" s. Give a coarser step (fewer divisions).\n" + std::string(kStepExplanation) +
+                           "\nkrok: 0.125\n"),
+              std::string::npos)
+        << output_;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+
+    // A run that may not ask ends with the usage status, nothing written.
+    std::filesystem::remove(dir_.file("box_NEW.wrl"));
+    state_ = ToolState();
+    DialogueOptions batch;
+    batch.batch = true;
+    const DialogueOutcome outcome = run({"box.wrl", "1e-9", "3"}, "-16\n", batch);
+    EXPECT_EQ(outcome.exitStatus, kExitUsage);
+    EXPECT_FALSE(outcome.openPreview);
+    EXPECT_EQ(errors_.rfind("inertial: The grid of step 1e-09 would have 2e+09 x 2e+09 x 2e+09 nodes", 0),
+              0u)
+        << errors_;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
+}
+
 TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
 {
     const std::string box = testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1}));
@@ -297,9 +381,9 @@ TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
     dir_.write("two.wrl", box + other.substr(other.find("Shape")));
     const DialogueOutcome outcome = run({"two.wrl", "0.1", "1"}, "");
     EXPECT_TRUE(outcome.saved);
-    EXPECT_FALSE(outcome.notClosed);
+    EXPECT_FALSE(outcome.doubt);
     EXPECT_EQ(errors_, "inertial: warning: two.wrl holds 1 more point list after the one read; "
-                       "only the first shape was measured\n");
+                       "only the first shape was measured\ninertial: wrote two_NEW.wrl\n");
     EXPECT_NE(output_.find("  Section Point: 8 points\n"), std::string::npos);
 }
 

@@ -82,12 +82,12 @@ const char* const kBoxTranscript =
     "Vypocet skonci po 22 \"*\" :\n"
     "***********************\n"
     "Moment setrvacnosti:\n"
-    "  0.699167-9.86301e-15         0\n"
+    "  0.699167 -9.86301e-15         0\n"
     "-9.86301e-15  0.699167         0\n"
     "         0         0     0.665\n"
     "\n"
     "Vysledny moment setrvacnosti:\n"
-    "  0.699167-9.86301e-15         0\n"
+    "  0.699167 -9.86301e-15         0\n"
     "-9.86301e-15  0.699167         0\n"
     "         0         0     0.665\n"
     "\n"
@@ -107,7 +107,7 @@ TEST_F(Tool, BatchRunOfTheBoxFromThePrompts)
     const ToolRun run = runTool(dir_, "--no-preview", "1\n0.1\nbox.wrl\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kBoxTranscript);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "inertial: wrote box_NEW.wrl\n");
     const std::string saved = readFile(dir_.file("box_NEW.wrl"));
     EXPECT_NE(saved.find("WorldInfo {\n  info\n  [\n    0.699167 "), std::string::npos);
     const std::string end = "  ]\n  title \"IT&BB\"\n}\n";
@@ -118,7 +118,8 @@ TEST_F(Tool, WithoutADisplayThePreviewIsSkipped)
 {
     const ToolRun run = runTool(dir_, "box.wrl 0.1 1", "", "env -u DISPLAY");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "inertial: no display available, preview skipped\n");
+    EXPECT_EQ(run.err, "inertial: wrote box_NEW.wrl\n"
+                       "inertial: no display available, preview skipped\n");
     EXPECT_NE(run.out.find("Soubor ulozen\n"), std::string::npos);
 
     const ToolRun unreachable = runTool(dir_, "box.wrl 0.1 1", "", "DISPLAY=:4711");
@@ -178,6 +179,58 @@ TEST_F(Tool, BadInputsEndWithAMessageAndNoHang)
               (std::set<std::string>{"box.wrl", "broken.wrl", "old.wrl", "open.wrl"}));
 }
 
+TEST_F(Tool, BatchRunsRefuseWhatThePromptsWouldAskAgain)
+{
+    // Standard input holds an answer: it is not read.
+    for (const char* step : {"0", "nan", "inf", "1001", "-0"}) {
+        SCOPED_TRACE(step);
+        const ToolRun run = runTool(dir_, std::string("--no-preview box.wrl ") + step + " 3", "-16\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("inertial: step must be a number other than 0, up to 1000 (a negative"
+                                " -N divides the longest extent into N steps), not " +
+                                    std::string(step) + "\n",
+                                0),
+                  0u)
+            << run.err;
+    }
+    // A grid that would sample for hours is refused after the read, before the sampling.
+    for (const char* step : {"-100000000", "1e-9"}) {
+        SCOPED_TRACE(step);
+        const ToolRun run = runTool(dir_, std::string("--no-preview box.wrl ") + step + " 3", "-16\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out.substr(run.out.size() - 16), "Soubor nacten.\n\n");
+        EXPECT_EQ(run.err.rfind("inertial: The grid of step ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(dir_.entries(), (std::set<std::string>{"box.wrl"}));
+}
+
+TEST_F(Tool, InputsThatOnceHungOrCrashedTheImporterEndWithStatusOne)
+{
+    dir_.write("cut.ply", "ply\nformat ascii 1.0\n");
+    dir_.write("nuls.ply", std::string(1 << 20, '\0'));
+    dir_.write("huge.ply", "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\n"
+                           "end_header\n0\n");
+    dir_.write("huge.off", "OFF\n2000000000 2000000000 0\n0 0 0\n");
+    dir_.write("crash.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 3\n"
+                            "property float x\nproperty float y\nproperty float z\nelement face 1\n"
+                            "property list uchar int vertex_indices\nend_header\n" +
+                                std::string(40, '\0'));
+    ASSERT_EQ(::truncate(dir_.write("zeros.stl", "").c_str(), 2ll << 30), 0);  // sparse
+    const std::set<std::string> files = dir_.entries();
+    for (const std::string& file : files) {
+        if (file == "box.wrl") continue;
+        SCOPED_TRACE(file);
+        const ToolRun run = runTool(dir_, "--no-preview " + file + " -16 3", "");
+        EXPECT_EQ(run.status, 1);
+        const std::size_t last = run.out.rfind("\nImport failed: ");
+        ASSERT_NE(last, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.size() - 5), " !!!\n");
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(dir_.entries(), files);
+}
+
 std::size_t count(const std::string& text, const std::string& word)
 {
     std::size_t n = 0;
@@ -192,7 +245,7 @@ TEST_F(Tool, ASecondRunOnTheOutputReplacesTheNode)
     // Refined with a finer step, on the file the first run wrote.
     const ToolRun second = runTool(dir_, "--no-preview box_NEW.wrl 0.05 3", "");
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(second.err, "inertial: wrote box_NEW_NEW.wrl\n");
     const std::string refined = readFile(dir_.file("box_NEW_NEW.wrl"));
     EXPECT_EQ(count(refined, "IT&BB"), 1u);
     EXPECT_EQ(count(refined, "WorldInfo"), 1u);
@@ -230,8 +283,8 @@ TEST_F(Tool, AnOpenMeshIsSavedAndEndsWithStatusThree)
     EXPECT_EQ(run.err,
               "inertial: warning: the mesh is not a closed surface; the results may be wrong:\n"
               "  4 edges used by one triangle only\n"
-              "  The exact values are not given: they hold only for a closed, consistently wound "
-              "mesh.\n");
+              "  The exact values are not given: they hold only for a closed mesh.\n"
+              "inertial: wrote open_NEW.wrl\n");
     EXPECT_NE(run.out.find("Soubor ulozen\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("open_NEW.wrl")));
     // With the preview skipped for want of a display, the status is the same.
@@ -244,7 +297,7 @@ TEST_F(Tool, AnObjFileGivesANewVrmlFileThatTheToolReadsAgain)
                             "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
     const ToolRun run = runTool(dir_, "--no-preview tetra.obj -20 1", "");
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "inertial: wrote tetra_NEW.wrl\n");
     EXPECT_NE(run.out.find("\nImported: 1 mesh, 4 points, 4 triangles\nSoubor nacten.\n"),
               std::string::npos)
         << run.out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "tests/inertial/coinscene.h"
 #include "tests/inertial/dialoguerun.h"
+#include "tests/inertial/meshformats.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
@@ -18,80 +21,13 @@ namespace inertial {
 namespace {
 
 using testing::Mesh;
+using testing::objText;
+using testing::offText;
+using testing::plyText;
+using testing::stlBinary;
+using testing::stlText;
 using testing::nodeOf;
 using testing::readFile;
-
-// The same mesh in the formats people have.
-std::string stlText(const Mesh& m)
-{
-    std::ostringstream out;
-    out << "solid box\n";
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-        out << " facet normal 0 0 0\n  outer loop\n";
-        for (int k = 0; k < 3; ++k) {
-            const float* p = &m.points[3 * m.triangles[t + k]];
-            out << "   vertex " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
-        }
-        out << "  endloop\n endfacet\n";
-    }
-    out << "endsolid box\n";
-    return out.str();
-}
-
-std::string stlBinary(const Mesh& m)
-{
-    std::string out(80, '\0');
-    auto put = [&](const void* data, std::size_t size) {
-        out.append(static_cast<const char*>(data), size);
-    };
-    const auto count = static_cast<std::uint32_t>(m.triangleCount());
-    put(&count, 4);
-    const float normal[3] = {0, 0, 0};
-    const std::uint16_t attributes = 0;
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3) {
-        put(normal, 12);
-        for (int k = 0; k < 3; ++k) put(&m.points[3 * m.triangles[t + k]], 12);
-        put(&attributes, 2);
-    }
-    return out;
-}
-
-std::string objText(const Mesh& m)
-{
-    std::ostringstream out;
-    for (std::size_t i = 0; i < m.points.size(); i += 3)
-        out << "v " << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
-        out << "f " << m.triangles[t] + 1 << ' ' << m.triangles[t + 1] + 1 << ' '
-            << m.triangles[t + 2] + 1 << '\n';
-    return out.str();
-}
-
-// OFF and ASCII PLY share their layout: the points, then "3 a b c" per face.
-std::string pointsAndFaces(const Mesh& m)
-{
-    std::ostringstream out;
-    for (std::size_t i = 0; i < m.points.size(); i += 3)
-        out << m.points[i] << ' ' << m.points[i + 1] << ' ' << m.points[i + 2] << '\n';
-    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
-        out << "3 " << m.triangles[t] << ' ' << m.triangles[t + 1] << ' ' << m.triangles[t + 2]
-            << '\n';
-    return out.str();
-}
-
-std::string offText(const Mesh& m)
-{
-    return "OFF\n" + std::to_string(m.points.size() / 3) + " " +
-           std::to_string(m.triangleCount()) + " 0\n" + pointsAndFaces(m);
-}
-
-std::string plyText(const Mesh& m)
-{
-    return "ply\nformat ascii 1.0\nelement vertex " + std::to_string(m.points.size() / 3) +
-           "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
-           std::to_string(m.triangleCount()) +
-           "\nproperty list uchar int vertex_indices\nend_header\n" + pointsAndFaces(m);
-}
 
 // Two unit cubes, the second placed by its node's matrix 10 units along x.
 const char* const kTwoCubes = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -153,7 +89,7 @@ TEST_F(Import, TheBoxInEveryFormatGivesTheNodeOfTheVrmlBox)
         SCOPED_TRACE(c.file);
         const DialogueOutcome outcome = run(c.file, c.text);
         EXPECT_TRUE(outcome.saved) << output_;
-        EXPECT_FALSE(outcome.notClosed) << errors_;
+        EXPECT_FALSE(outcome.doubt) << errors_;
         EXPECT_NE(output_.find("\nImported: 1 mesh, 8 points, 12 triangles\nSoubor nacten.\n\n"),
                   std::string::npos)
             << output_;
@@ -178,7 +114,7 @@ TEST_F(Import, TheNewFileReadsBackInCoinAndInTheTool)
 
     // The tool takes it as VRML: closed, moved to its centre, one node.
     ASSERT_TRUE(run("again.wrl", readFile(dir_.file("box_NEW.wrl")), "1").saved);
-    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(errors_, "inertial: wrote again_NEW.wrl\n");
     EXPECT_NE(output_.find("Section CoordIndex: 12 triangles\n"), std::string::npos);
     const std::string again = readFile(dir_.file("again_NEW.wrl"));
     EXPECT_EQ(again.find("WorldInfo"), again.rfind("WorldInfo"));
@@ -194,7 +130,7 @@ TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
     EXPECT_TRUE(state.rawModel->finalized());
-    const ExactMassProperties exact = exactMassProperties(state.triangleVertices);
+    const ExactMassProperties exact = exactMassProperties(state.meshPoints, state.meshTriangles);
     EXPECT_NEAR(exact.volume, 2, 1e-12);
     EXPECT_NEAR(exact.centre[0], 5.5, 1e-12);
     // Each cube: 1/6 about its own centre, and 5^2 more about the common one.
@@ -220,7 +156,7 @@ TEST_F(Import, AnImportAfterAReadKeepsNothingOfTheFileBefore)
     EXPECT_EQ(state.pointCount, 16u);
     EXPECT_EQ(state.meshPoints.size(), 3 * 16u);
     EXPECT_EQ(state.meshTriangles.size(), 3 * 24u);
-    EXPECT_EQ(state.triangleVertices.size(), 9 * 24u);
+    EXPECT_TRUE(state.triangleVertices.empty());  // made when the mesh is moved
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
     ASSERT_TRUE(state.rawModel->finalized());
@@ -235,7 +171,8 @@ TEST_F(Import, FilesItCannotReadEndWithAMessage)
         std::string message;
     } cases[] = {
         {"words.stl", "nothing of a mesh here\n",
-         "Import failed: Failed to determine STL storage representation for words.stl. !!!\n"},
+         "Import failed: not an STL file: it does not start with \"solid\" (text STL), and its 23"
+         " bytes are not the 84 + 50 per triangle that a binary STL takes !!!\n"},
         {"lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n", "Import failed: no triangles !!!\n"},
         {"infinite.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
          "Import failed: a coordinate is not a finite number !!!\n"},
@@ -248,6 +185,89 @@ TEST_F(Import, FilesItCannotReadEndWithAMessage)
         EXPECT_EQ(output_.substr(output_.size() - c.message.size()), c.message) << output_;
     }
     EXPECT_EQ(dir_.entries(), (std::set<std::string>{"words.stl", "lines.obj", "infinite.obj"}));
+}
+
+// Inputs that once hung the importer, crashed it or had it allocate gigabytes: each ends at once
+// with a message, the state as it was.
+TEST_F(Import, BadHeadersAndImporterFailuresEndWithAMessage)
+{
+    const std::string binaryPly =
+        "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+        "property float y\nproperty float z\nelement face 1\n"
+        "property list uchar int vertex_indices\nend_header\n";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"cut.ply", "ply\nformat ascii 1.0\n",
+         "PLY header not closed: the file ends before \"end_header\""},
+        {"nuls.ply", std::string(1 << 20, '\0'), "not a PLY file: it does not start with the line \"ply\""},
+        {"huge.ply",
+         "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n0 0 0\n",
+         "PLY header claims more than the file holds: 2000000000 vertex, at least 12000000000 bytes,"
+         " but only 6 follow the header"},
+        {"huge.off", "OFF\n2000000000 2000000000 0\n0 0 0\n",
+         "OFF header claims more than the file holds: 2000000000 vertices and 2000000000 faces, at"
+         " least 28000000000 bytes, but the file has 34"},
+        // A sound header over NUL bytes: the library's own check aborts it.
+        {"crash.ply", binaryPly + std::string(40, '\0'), "the importer crashed: "},
+        {"short.stl", std::string(80, ' ') + std::string("\x02\0\0\0", 4) + std::string(60, '\0'),
+         "not an STL file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write(c.file, c.text);
+        ToolState state;
+        std::ostringstream out;
+        EXPECT_EQ(importMesh(state, c.file, out), ReadResult::Malformed);
+        const std::string said = out.str();
+        EXPECT_EQ(said.substr(0, 16 + c.message.size()), "\nImport failed: " + c.message) << said;
+        EXPECT_EQ(said.substr(said.size() - 5), " !!!\n");
+        EXPECT_FALSE(state.rawModel->finalized());
+    }
+}
+
+TEST_F(Import, ABinaryStlOfTwoGigabytesOfZerosIsRefusedBeforeItIsRead)
+{
+    // Sparse: it takes no room on the disk.
+    const std::string file = dir_.write("zeros.stl", "");
+    ASSERT_EQ(::truncate(file.c_str(), 2ll << 30), 0);
+    ToolState state;
+    std::ostringstream out;
+    EXPECT_EQ(importMesh(state, "zeros.stl", out), ReadResult::Malformed);
+    EXPECT_NE(out.str().find("its 2147483648 bytes are not the 84 + 50 per triangle that a binary"
+                             " STL of its header's 0 triangles takes (84 bytes)"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)
+{
+    // A text mesh of 40 000 triangles: about 2 MB, which the library holds in a few times that.
+    std::ostringstream obj;
+    for (int i = 0; i < 20000; ++i) obj << "v " << i << " " << i % 7 << " " << i % 13 << "\n";
+    for (int i = 1; i + 2 <= 20000; i += 1) obj << "f " << i << " " << i + 1 << " " << i + 2 << "\n";
+    dir_.write("big.obj", obj.str());
+    const struct {
+        const char* name;
+        ImportLimits limits;
+        std::string message;
+    } cases[] = {
+        {"no time", {0.0, 1ull << 30}, "Import failed: the importer took longer than 0 s !!!\n"},
+        {"no memory", {60.0, 1ull << 20}, "Import failed: the importer needed more than 1 MB of memory !!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolState state;
+        std::ostringstream out;
+        EXPECT_EQ(importMesh(state, "big.obj", out, &c.limits), ReadResult::Malformed);
+        EXPECT_EQ(out.str(), "\n" + c.message);
+    }
+    ToolState state;
+    std::ostringstream out;
+    EXPECT_EQ(importMesh(state, "big.obj", out), ReadResult::Ok) << out.str();
 }
 
 TEST_F(Import, VrmlAndUnknownNamesKeepTheToolsReader)

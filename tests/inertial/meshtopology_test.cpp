@@ -36,6 +36,8 @@ Mesh changed(Mesh m, const std::function<void(Mesh&)>& change)
     return m;
 }
 
+// Triangles wound against their neighbours are counted, but a closed mesh can be rewound
+// consistently: they do not keep it from bounding a solid.
 TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
 {
     const Mesh box = testing::boxMesh({0, 0, 0}, {1, 2, 3});
@@ -101,7 +103,9 @@ TEST(MeshTopology, AOneSidedStripCountsAsWoundAgainstItself)
     }
     const MeshDefects d = findDefects(strip.points, strip.pointNumbers());
     EXPECT_GE(d.flippedFaces, 1u);
+    EXPECT_EQ(d.oneSidedPieces, 1u);
     EXPECT_GT(d.openEdges, 0u);
+    EXPECT_FALSE(d.closed());
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ ToolState readFixture(const std::string& file)
     EXPECT_EQ(readMesh(state, in, report), ReadResult::Ok);
     state.hasMassProperties = true;
     state.centreOfMass = {1, 2, 3};
+    state.localCentre = {1, 2, 3};
     state.inertiaTensor = {Vec3{0.5f, 0, 0}, Vec3{0, 0.25f, 0}, Vec3{0, 0, 0.125f}};
     state.boxMin = {-0.5f, -0.5f, -0.5f};
     state.boxMax = {2, 1.5f, 2};

@@ -241,5 +241,74 @@ TEST(Sampling, StepOfZeroFromAFlatPointSetIsRefused)
     EXPECT_EQ(out.str(), "Krok vysel 0, vypocet nelze provest.\n");
 }
 
+// A box far from the origin on some axis: the box of the grid is the mesh's own (a fixed
+// start value would stretch it to the mesh), and near 10^6, where floats lie 1/16 apart, the
+// grid is laid about the mesh's middle. The centre then lies within a step of the exact one and
+// the tensor is that of the same box near the origin.
+TEST(Sampling, FarFromTheOriginTheGridIsTheMeshsOwn)
+{
+    const Mesh near = testing::boxMesh({-1, -1, -1}, {1, 1, 1});
+    ToolState reference;
+    load(reference, near, -16, 3);
+    std::ostringstream ignored;
+    ASSERT_TRUE(computeMassProperties(reference, ignored));
+    const struct {
+        const char* name;
+        float x, y, z;
+        float step;
+    } cases[] = {
+        {"2e4, divisions", 2e4f, 2e4f, 2e4f, -16}, {"2e4, a step", 2e4f, 2e4f, 2e4f, 0.125f},
+        {"1e6, divisions", 1e6f, 1e6f, 1e6f, -16}, {"-1e6 on x only", -1e6f, 6, -2, -16},
+        {"1e6, a step", 1e6f, 1e6f, 1e6f, 0.125f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolState state;
+        load(state, testing::boxMesh({c.x - 1, c.y - 1, c.z - 1}, {c.x + 1, c.y + 1, c.z + 1}),
+             c.step, 3);
+        EXPECT_EQ(state.boxMin, (Vec3{c.x - 1, c.y - 1, c.z - 1}));
+        std::ostringstream out;
+        ASSERT_TRUE(computeMassProperties(state, out)) << out.str();
+        const Vec3d centre = centreOfMassDouble(state);
+        const double exact[3] = {c.x, c.y, c.z};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(centre[i], exact[i], 0.125);
+            EXPECT_NEAR(centre[i] - exact[i], centreOfMassDouble(reference)[i], 1e-6);
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(state.inertiaTensor[i][j], reference.inertiaTensor[i][j], 1e-6);
+        }
+        // The moved mesh is the box about its centre of mass, as near the origin.
+        for (std::size_t k = 0; k < state.triangleVertices.size(); ++k)
+            EXPECT_NEAR(state.triangleVertices[k], reference.triangleVertices[k], 1e-6);
+    }
+}
+
+TEST(Sampling, TensorEntriesNeverRunTogether)
+{
+    std::ostringstream out;
+    printTensor({Vec3{0.173611f, 0.000108507f, 0.000108507f}, Vec3{1, -9.86301e-15f, 0},
+                 Vec3{-1234567.0f, 2, 3}},
+                out);
+    EXPECT_EQ(out.str(),
+              "  0.173611 0.000108507 0.000108507\n"
+              "         1 -9.86301e-15         0\n"
+              "-1.23457e+06         2         3\n");
+}
+
+TEST(Sampling, TheGridIsEstimatedBeforeItIsSampled)
+{
+    ToolState state;
+    load(state, testing::boxMesh({0, 0, 0}, {2, 1, 1}), -128, 3);
+    const GridEstimate grid = estimateGrid(state);
+    EXPECT_EQ(grid.passes, 3);
+    EXPECT_EQ(grid.nodes[0], 131);  // half a step below the box to one and a half above it
+    EXPECT_EQ(grid.nodes[1], 67);
+    EXPECT_EQ(grid.columns, 67.0 * 67 + 131.0 * 67 + 131.0 * 67);
+    EXPECT_EQ(grid.cells, 3 * 131.0 * 67 * 67);
+    EXPECT_LT(grid.seconds, 1);
+    state.step = -100000000;
+    EXPECT_GT(estimateGrid(state).seconds, kGridCeilingSeconds);
+}
+
 }  // namespace
 }  // namespace inertial

@@ -1,6 +1,7 @@
 #include "tools/inertial/collisionmodel.h"
 
 #include "engine/binnedsplit.h"
+#include "tools/inertial/hugepages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,10 @@ namespace {
 constexpr std::uint32_t kMaxLeafSize = 4;
 constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
 constexpr int kMaxSahDepth = 48;
+// Largest node whose cut is sought along all three axes (see build): larger
+// ones are cut along the widest spread of their centres only, which builds a
+// mesh of a million triangles in about half the time with rays as fast.
+constexpr std::uint32_t kAllAxesUpTo = 64;
 // A visit pops one entry and pushes at most four, so the stack grows by at
 // most three per level; the binary depth is below kMaxSahDepth + 32 (median
 // splits past it halve the triangles), and collapsing does not deepen it.
@@ -32,6 +37,14 @@ constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
 constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
 
 using Bounds = binnedsplit::Box;
+
+// Gives the memory of v back: assigning {} to a vector empties it but keeps its
+// capacity (the braces pick the assignment from an initializer list).
+template <class T>
+void release(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
 
 // Sign of an edge function that is exactly zero: the ray origin is moved by the
 // infinitesimal (e, e*e) in the projection plane and the sign is taken there.
@@ -323,14 +336,45 @@ void CollisionModel3D::addTriangle(const float c[9])
 void CollisionModel3D::finalize()
 {
     if (finalized_) return;
-    finalized_ = true;
-    triangleCount_ = triangles_.size();
-    if (triangles_.empty()) return;
+    const auto corners = [this](std::uint32_t i, float out[9]) {
+        std::copy(triangles_[i].v, triangles_[i].v + 9, out);
+    };
+    buildFrom(static_cast<std::uint32_t>(triangles_.size()), corners);
+    release(triangles_);
+}
 
-    const auto n = static_cast<std::uint32_t>(triangles_.size());
-    std::vector<binnedsplit::Item> prims(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const float* v = triangles_[i].v;
+void CollisionModel3D::finalizeIndexed(const float* points, const std::uint32_t* triangles,
+                                       std::size_t count, const double origin[3])
+{
+    if (finalized_) return;
+    release(triangles_);
+    const bool moved = origin[0] != 0.0 || origin[1] != 0.0 || origin[2] != 0.0;
+    const auto corners = [&](std::uint32_t i, float out[9]) {
+        for (int k = 0; k < 3; ++k) {
+            const float* p = points + 3 * static_cast<std::size_t>(triangles[3 * std::size_t(i) + k]);
+            for (int axis = 0; axis < 3; ++axis)
+                out[3 * k + axis] = moved ? static_cast<float>(p[axis] - origin[axis]) : p[axis];
+        }
+    };
+    buildFrom(static_cast<std::uint32_t>(count), corners);
+}
+
+// Builds the hierarchy over count triangles whose corners corners(i, out) gives: a binary tree
+// by binned surface-area splits, collapsed to four children per node, the triangles of each
+// leaf copied into packs. Nothing of the build is kept but the packs and the wide nodes.
+template <class Corners>
+void CollisionModel3D::buildFrom(std::uint32_t count, const Corners& corners)
+{
+    finalized_ = true;
+    triangleCount_ = count;
+    if (count == 0) return;
+
+    std::vector<binnedsplit::Item> prims;
+    reserveHuge(prims, count);
+    prims.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        float v[9];
+        corners(i, v);
         binnedsplit::Item& p = prims[i];
         p.box.grow(v);
         p.box.grow(v + 3);
@@ -338,23 +382,21 @@ void CollisionModel3D::finalize()
         for (int k = 0; k < 3; ++k) p.centre[k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
         p.index = i;
     }
-    nodes_.reserve(2 * static_cast<std::size_t>(n));
+    reserveHuge(nodes_, 2 * static_cast<std::size_t>(count));
     nodes_.push_back(Node{});
-    build(0, 0, n, 0, prims);
+    build(0, 0, count, 0, prims);
 
-    leafOrder_.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) leafOrder_[i] = prims[i].index;
-    prims = {};
+    leafOrder_.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) leafOrder_[i] = prims[i].index;
+    release(prims);
 
     std::size_t packs = 0;
     for (const Node& node : nodes_) packs += (node.count + 3) / 4;
-    packs_.reserve(packs);
-    wide_.reserve(nodes_.size() / 2 + 1);
-    collapse(0);
-    // The packs hold the triangles from now on.
-    nodes_ = {};
-    leafOrder_ = {};
-    triangles_ = {};
+    reserveHuge(packs_, packs);
+    reserveHuge(wide_, nodes_.size() / 2 + 1);
+    collapse(0, corners);
+    release(nodes_);
+    release(leafOrder_);
 }
 
 void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float shift[3])
@@ -364,6 +406,11 @@ void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float s
     packs_ = source.packs_;
     wide_ = source.wide_;
     finalized_ = source.finalized_;
+    moveBy(shift);
+}
+
+void CollisionModel3D::moveBy(const float shift[3])
+{
     hasHit_ = false;
     for (Pack& p : packs_)
         for (int k = 0; k < 9; ++k)
@@ -380,16 +427,18 @@ void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float s
 
 // Copies the triangles at leaf positions [first, first + count) into packs;
 // returns the first pack.
-std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count)
+template <class Corners>
+std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count,
+                                     const Corners& corners)
 {
     const auto index = static_cast<std::uint32_t>(packs_.size());
     for (std::uint32_t done = 0; done < count; done += 4) {
         Pack p;
         for (int lane = 0; lane < 4; ++lane) {
-            for (int k = 0; k < 9; ++k) {
-                p.v[k][lane] = done + lane < count ? triangles_[leafOrder_[first + done + lane]].v[k]
-                                                   : std::numeric_limits<float>::quiet_NaN();
-            }
+            float v[9];
+            if (done + lane < count) corners(leafOrder_[first + done + lane], v);
+            else std::fill(v, v + 9, std::numeric_limits<float>::quiet_NaN());
+            for (int k = 0; k < 9; ++k) p.v[k][lane] = v[k];
         }
         packs_.push_back(p);
     }
@@ -399,7 +448,8 @@ std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count)
 // Makes a wide node of the binary node nodeIndex: its children, where the
 // largest interior child is replaced by its own two children while there is
 // room. Returns the index of the wide node.
-std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex)
+template <class Corners>
+std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex, const Corners& corners)
 {
     std::uint32_t kids[4];
     int count = 0;
@@ -441,7 +491,8 @@ std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex)
     }
     for (int i = 0; i < count; ++i) {
         const Node k = nodes_[kids[i]];
-        const std::uint32_t child = k.count > 0 ? pack(k.first, k.count) : collapse(kids[i]);
+        const std::uint32_t child =
+            k.count > 0 ? pack(k.first, k.count, corners) : collapse(kids[i], corners);
         WideNode& w = wide_[index];  // collapse may have moved the array
         for (int axis = 0; axis < 3; ++axis) {
             w.lo[axis][i] = k.lo[axis];
@@ -480,8 +531,13 @@ void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin, std::
     // Split when it is cheaper than testing every triangle of the box
     // (traversal step and triangle test counted alike); large nodes always
     // split. Past kMaxSahDepth only median splits, which bounds the depth.
+    // Nodes of many triangles are cut across the widest spread of their
+    // centres only: binning one axis instead of three saves most of the build
+    // of a large mesh, and costs its rays little.
     const bool usable = depth < kMaxSahDepth;
-    const bool axes[3] = {usable, usable, usable};
+    const bool oneAxis = count > kAllAxesUpTo;
+    const bool axes[3] = {usable && (!oneAxis || axis == 0), usable && (!oneAxis || axis == 1),
+                          usable && (!oneAxis || axis == 2)};
     const binnedsplit::Split split = binnedsplit::findSplit(&prims[begin], count, centreBox, axes);
     std::uint32_t mid = begin;  // begin: no plane chosen yet
     if (split.axis >= 0) {

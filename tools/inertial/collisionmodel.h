@@ -40,6 +40,14 @@ public:
     // Builds the hierarchy. Queries before this find nothing.
     void finalize();
 
+    // Adds the triangles of an indexed mesh and finalises the model, without a copy of their
+    // corners: points holds 3 floats per point, triangles 3 point numbers per triangle (count
+    // triangles, all numbers within the points). Every coordinate x on axis k enters the model
+    // as x - origin[k], computed in double and rounded to float (x itself when origin[k] is 0).
+    // Ignored once the model is finalised.
+    void finalizeIndexed(const float* points, const std::uint32_t* triangles, std::size_t count,
+                         const double origin[3]);
+
     // Casts the ray origin + t * direction, t in [segMin, segMax]. With closest
     // set the hit of smallest t is kept, otherwise the first one found. Returns
     // whether a triangle was hit; the hit is then available from collisionPoint.
@@ -57,6 +65,9 @@ public:
     // hierarchy again. The boxes still hold their triangles, since rounding
     // is monotonic.
     void assignMoved(const CollisionModel3D& source, const float shift[3]);
+
+    // The same in place: every coordinate x becomes x - shift (rounded as a float).
+    void moveBy(const float shift[3]);
 
     std::size_t triangleCount() const { return finalized_ ? triangleCount_ : triangles_.size(); }
     bool finalized() const { return finalized_; }
@@ -91,8 +102,12 @@ private:
         std::uint32_t count[4];
     };
 
-    std::uint32_t collapse(std::uint32_t nodeIndex);
-    std::uint32_t pack(std::uint32_t first, std::uint32_t count);
+    template <class Corners>
+    void buildFrom(std::uint32_t count, const Corners& corners);
+    template <class Corners>
+    std::uint32_t collapse(std::uint32_t nodeIndex, const Corners& corners);
+    template <class Corners>
+    std::uint32_t pack(std::uint32_t first, std::uint32_t count, const Corners& corners);
     void build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
                std::vector<binnedsplit::Item>& prims);
     template <class Ray>

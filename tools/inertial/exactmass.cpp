@@ -23,22 +23,30 @@ double largestEntry(const std::array<std::array<double, 3>, 3>& m)
     return largest;
 }
 
-}  // namespace
-
-ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices)
+// The exact values of count triangles whose corners corner(t, k, xyz) gives,
+// each counted with the sign sign(t) (-1 for a turned winding).
+template <class Corner, class Sign>
+ExactMassProperties exactOf(std::size_t count, const Corner& corner, const Sign& sign)
 {
     ExactMassProperties r;
-    const std::size_t count = triangleVertices.size() / 3;
     if (count == 0) return r;
 
     // The tetrahedra are spanned from the middle of the bounding box: sums of
     // small numbers, whatever the mesh's distance from its origin.
     double lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) lo[i] = hi[i] = triangleVertices[i];
-    for (std::size_t p = 0; p < count; ++p) {
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], double(triangleVertices[3 * p + i]));
-            hi[i] = std::max(hi[i], double(triangleVertices[3 * p + i]));
+    {
+        float p[3];
+        corner(0, 0, p);
+        for (int i = 0; i < 3; ++i) lo[i] = hi[i] = p[i];
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            float p[3];
+            corner(t, k, p);
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], double(p[i]));
+                hi[i] = std::max(hi[i], double(p[i]));
+            }
         }
     }
     double ref[3];
@@ -51,11 +59,20 @@ ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertic
     // integral of x_i is v (a_i + b_i + c_i) / 4, integral of x_i x_j is
     // v / 20 (a_i a_j + b_i b_j + c_i c_j + s_i s_j) with s = a + b + c.
     double volume = 0, first[3] = {}, second[3][3] = {};
-    for (std::size_t t = 0; t + 9 <= triangleVertices.size(); t += 9) {
+    for (std::size_t t = 0; t < count; ++t) {
         double p[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int i = 0; i < 3; ++i) p[k][i] = triangleVertices[t + 3 * k + i] - ref[i];
-        const double v = (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+        for (int k = 0; k < 3; ++k) {
+            float c[3];
+            corner(t, k, c);
+            for (int i = 0; i < 3; ++i) p[k][i] = c[i] - ref[i];
+        }
+        const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        r.area += std::sqrt(std::pow(e1[1] * e2[2] - e1[2] * e2[1], 2) +
+                            std::pow(e1[2] * e2[0] - e1[0] * e2[2], 2) +
+                            std::pow(e1[0] * e2[1] - e1[1] * e2[0], 2)) / 2;
+        const double v = sign(t) *
+                         (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
                           p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                           p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) / 6.0;
         const double s[3] = {p[0][0] + p[1][0] + p[2][0], p[0][1] + p[1][1] + p[2][1],
@@ -90,6 +107,28 @@ ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertic
     return r;
 }
 
+}  // namespace
+
+ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices)
+{
+    return exactOf(
+        triangleVertices.size() / 9,
+        [&](std::size_t t, int k, float p[3]) { std::copy_n(&triangleVertices[9 * t + 3 * k], 3, p); },
+        [](std::size_t) { return 1.0; });
+}
+
+ExactMassProperties exactMassProperties(const std::vector<float>& points,
+                                        const std::vector<std::uint32_t>& triangles,
+                                        const std::vector<std::uint8_t>& turned)
+{
+    return exactOf(
+        triangles.size() / 3,
+        [&](std::size_t t, int k, float p[3]) {
+            std::copy_n(&points[3 * std::size_t(triangles[3 * t + k])], 3, p);
+        },
+        [&](std::size_t t) { return !turned.empty() && turned[t] ? -1.0 : 1.0; });
+}
+
 Matrix3 floatTensor(const ExactMassProperties& exact)
 {
     Matrix3 tensor;
@@ -98,7 +137,7 @@ Matrix3 floatTensor(const ExactMassProperties& exact)
     return tensor;
 }
 
-void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
+void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
                  const Matrix3& sampledTensor, std::ostream& out)
 {
     double centreDifference = 0, tensorDifference = 0;

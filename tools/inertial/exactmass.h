@@ -6,6 +6,7 @@
 #define VOIDRUN_TOOLS_INERTIAL_EXACTMASS_H
 
 #include <array>
+#include <cstdint>
 #include <iosfwd>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ExactMassProperties {
     std::array<std::array<double, 3>, 3> inertia{};
     // Longest extent of the triangles' bounding box, the scale of the centre's error.
     double longestExtent = 0;
+    // Surface area (mesh units squared): with the volume, the scale of what a
+    // sampling grid can miss (a layer of the surface about a step thick).
+    double area = 0;
 };
 
 // The exact values of the mesh given as 9 floats per triangle. Meaningful only
@@ -33,13 +37,20 @@ struct ExactMassProperties {
 // longestExtent.
 ExactMassProperties exactMassProperties(const std::vector<float>& triangleVertices);
 
+// The same of the mesh given by its points (3 floats each) and triangles (3
+// point numbers each), where every triangle marked in turned (when not empty)
+// counts with its winding turned.
+ExactMassProperties exactMassProperties(const std::vector<float>& points,
+                                        const std::vector<std::uint32_t>& triangles,
+                                        const std::vector<std::uint8_t>& turned = {});
+
 // The exact tensor in the precision the tool keeps and writes.
 Matrix3 floatTensor(const ExactMassProperties& exact);
 
 // Prints the exact values and how far the sampled centre of mass and tensor
 // are from them: the centre relative to the longest extent, the tensor
 // relative to its largest entry.
-void reportExact(const ExactMassProperties& exact, const Vec3& sampledCentre,
+void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
                  const Matrix3& sampledTensor, std::ostream& out);
 
 }  // namespace inertial

@@ -37,11 +37,12 @@ int main(int argc, char** argv)
 
     inertial::DialogueOptions options;
     options.exact = args.exact;
+    options.batch = args.noPreview && args.positional.size() == 3;
     const inertial::DialogueOutcome outcome =
         inertial::runDialogue(g_state, args.positional, std::cin, std::cout, std::cerr, options);
-    // A run that saved its file ends with 0, or with 3 when the mesh is not a closed surface
-    // or columns crossed it an odd number of times.
-    const int done = outcome.notClosed ? inertial::kExitNotClosed : 0;
+    // A run that saved its file ends with 0, or with 3 when its results are in doubt (warned
+    // on stderr).
+    const int done = outcome.doubt ? inertial::kExitDoubt : 0;
     // A batch run is judged by its file: one that saved nothing fails, whatever the reason.
     if (args.noPreview) return outcome.saved ? done : (outcome.exitStatus != 0 ? outcome.exitStatus : 1);
     if (!outcome.openPreview) return outcome.exitStatus;

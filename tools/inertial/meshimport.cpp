@@ -2,16 +2,19 @@
 #include "tools/inertial/outputnames.h"
 
 #include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <vector>
 
+#include "tools/inertial/hugepages.h"
+#include "tools/inertial/importcheck.h"
 #include "tools/inertial/meshtopology.h"
 
 namespace inertial {
@@ -27,49 +30,57 @@ std::string extensionOf(const std::string& fileName)
     return ext;
 }
 
-// Row-major 4 x 4 transform in double precision.
-struct Transform {
-    double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+// Triangles as they come, welded at once: the mesh of the new file, with no
+// list of corners held meanwhile.
+struct Receiver {
+    PointWelder welder;
+    std::vector<std::uint32_t> triangles;
 
-    Transform then(const aiMatrix4x4& local) const
+    bool add(const float* corners, std::string& why)
     {
-        const double l[4][4] = {{local.a1, local.a2, local.a3, local.a4},
-                                {local.b1, local.b2, local.b3, local.b4},
-                                {local.c1, local.c2, local.c3, local.c4},
-                                {local.d1, local.d2, local.d3, local.d4}};
-        Transform r;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                r.m[i][j] = 0;
-                for (int k = 0; k < 4; ++k) r.m[i][j] += m[i][k] * l[k][j];
+        for (int i = 0; i < 9; ++i) {
+            if (!std::isfinite(corners[i])) {
+                why = "a coordinate is not a finite number";
+                return false;
             }
-        return r;
-    }
-
-    void apply(const aiVector3D& p, std::vector<float>& out) const
-    {
-        for (int i = 0; i < 3; ++i)
-            out.push_back(static_cast<float>(m[i][0] * p.x + m[i][1] * p.y + m[i][2] * p.z + m[i][3]));
+        }
+        for (int k = 0; k < 3; ++k) triangles.push_back(welder.add(corners + 3 * k));
+        return true;
     }
 };
 
-// Appends the triangles of every mesh under node, in the coordinates of the
-// scene's root: 9 floats each. Points and lines are left out.
-void collectTriangles(const aiScene& scene, const aiNode& node, const Transform& parent,
-                      std::vector<float>& corners, unsigned& meshes)
+// Bytes of a file that hold data: a sparse file's holes are not counted.
+std::uint64_t contentBytes(const struct stat& info)
 {
-    const Transform here = parent.then(node.mTransformation);
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        const aiMesh& mesh = *scene.mMeshes[node.mMeshes[i]];
-        ++meshes;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace& face = mesh.mFaces[f];
-            if (face.mNumIndices != 3) continue;
-            for (unsigned k = 0; k < 3; ++k) here.apply(mesh.mVertices[face.mIndices[k]], corners);
+    const auto allocated = static_cast<std::uint64_t>(info.st_blocks) * 512;
+    return std::min(static_cast<std::uint64_t>(info.st_size), allocated);
+}
+
+// A binary STL file, whose size its header's count has been checked against:
+// 80 bytes, the count, then 50 bytes a triangle (normal, three corners, two
+// bytes of attributes), read in blocks.
+bool readBinaryStl(const std::string& fileName, std::uint32_t count, Receiver& mesh,
+                   std::string& why)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    in.seekg(84);
+    reserveHuge(mesh.triangles, 3 * std::size_t(count));
+    constexpr std::size_t kBlock = 16384;
+    std::vector<char> block(50 * kBlock);
+    for (std::uint32_t done = 0; done < count;) {
+        const std::size_t n = std::min<std::size_t>(kBlock, count - done);
+        if (!in.read(block.data(), static_cast<std::streamsize>(50 * n))) {
+            why = "the file ended before its last triangle";
+            return false;
         }
+        for (std::size_t t = 0; t < n; ++t) {
+            float corners[9];
+            std::memcpy(corners, &block[50 * t + 12], sizeof corners);
+            if (!mesh.add(corners, why)) return false;
+        }
+        done += static_cast<std::uint32_t>(n);
     }
-    for (unsigned c = 0; c < node.mNumChildren; ++c)
-        collectTriangles(scene, *node.mChildren[c], here, corners, meshes);
+    return true;
 }
 
 }  // namespace
@@ -86,40 +97,50 @@ bool importerReads(const std::string& fileName, std::istream& zdroj)
     return Assimp::Importer().IsExtensionSupported(ext);
 }
 
-ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out)
+ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out,
+                      const ImportLimits* limits)
 {
     out << "\n";
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(
-        fileName, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-    if (scene == nullptr || scene->mRootNode == nullptr ||
-        (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-        const std::string why = scene == nullptr ? importer.GetErrorString() : "no complete scene";
+    auto failed = [&](const std::string& why) {
         out << "Import failed: " << why << " !!!\n";
         return ReadResult::Malformed;
-    }
-    std::vector<float> corners;
-    unsigned meshes = 0;
-    collectTriangles(*scene, *scene->mRootNode, Transform{}, corners, meshes);
-    if (corners.empty()) {
-        out << "Import failed: no triangles !!!\n";
-        return ReadResult::Malformed;
-    }
-    if (!std::all_of(corners.begin(), corners.end(), [](float x) { return std::isfinite(x); })) {
-        out << "Import failed: a coordinate is not a finite number !!!\n";
-        return ReadResult::Malformed;
-    }
+    };
 
-    // One point per position, as the new file will list them.
-    std::size_t distinct = 0;
-    const std::vector<std::uint32_t> ids = weldPoints(corners.data(), corners.size() / 3, distinct);
-    std::vector<float> points(3 * distinct);
-    for (std::size_t c = 0; c < ids.size(); ++c)
-        std::copy_n(&corners[3 * c], 3, &points[3 * std::size_t(ids[c])]);
+    // The header against the file's size, before any library sees the file.
+    struct stat info;
+    std::ifstream file(fileName, std::ios::binary);
+    if (::stat(fileName.c_str(), &info) != 0 || !file) return failed("the file cannot be read");
+    std::string head(kHeaderBytes, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    file.close();
+    const HeaderCheck check =
+        checkImportHeader(extensionOf(fileName), head, static_cast<std::uint64_t>(info.st_size));
+    if (!check.ok) return failed(check.message);
 
+    // A binary STL is read here; everything else by the library, in a process of its own.
+    Receiver mesh;
+    unsigned meshes = 1;
+    std::string why;
+    if (check.binaryStl) {
+        if (!readBinaryStl(fileName, check.stlTriangles, mesh, why)) return failed(why);
+    } else {
+        const ImportLimits own = limitsFor(contentBytes(info));
+        // A count the library cannot have read from a file of this size is not reserved for.
+        const std::uint64_t room = contentBytes(info) + (1u << 20);
+        const IsolatedImport imported = importIsolated(
+            fileName, limits != nullptr ? *limits : own,
+            [&](std::size_t count) { reserveHuge(mesh.triangles, 3 * std::min<std::uint64_t>(count, room)); },
+            [&](const float* corners, std::string& message) { return mesh.add(corners, message); });
+        if (!imported.ok) return failed(imported.message);
+        meshes = imported.meshes;
+    }
+    if (mesh.triangles.empty()) return failed("no triangles");
+
+    const std::size_t distinct = mesh.welder.size();
     out << "Imported: " << meshes << (meshes == 1 ? " mesh, " : " meshes, ") << distinct
-        << " points, " << ids.size() / 3 << " triangles\n";
-    storeMesh(state, std::move(points), ids, std::move(corners), true);
+        << " points, " << mesh.triangles.size() / 3 << " triangles\n";
+    storeMesh(state, mesh.welder.takePoints(), std::move(mesh.triangles), true);
     out << "Soubor nacten.\n\n";
     return ReadResult::Ok;
 }

@@ -1,13 +1,14 @@
 // Meshes in the formats people commonly have (STL, OBJ, PLY, OFF and whatever
-// else Assimp reads), taken in through Assimp: every mesh of the file, moved by
-// the transforms of the nodes that hold it, merged into one triangle mesh.
-// VRML files keep the tool's own reader.
+// else Assimp reads): every mesh of the file, moved by the transforms of the
+// nodes that hold it, merged into one triangle mesh. VRML files keep the
+// tool's own reader.
 #ifndef VOIDRUN_TOOLS_INERTIAL_MESHIMPORT_H
 #define VOIDRUN_TOOLS_INERTIAL_MESHIMPORT_H
 
 #include <iosfwd>
 #include <string>
 
+#include "tools/inertial/isolatedimport.h"
 #include "tools/inertial/meshreader.h"
 #include "tools/inertial/toolstate.h"
 
@@ -24,7 +25,13 @@ bool importerReads(const std::string& fileName, std::istream& zdroj);
 // rawModel) and, as the mesh of the new file, meshPoints and meshTriangles
 // (points at the same position welded into one). On failure a message is
 // printed and the state is left as it was.
-ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out);
+//
+// The header is first checked against the file's size (importcheck.h); a
+// binary STL is then read here, any other file by Assimp in a child process
+// (isolatedimport.h) under the limits given, or by default those of
+// limitsFor(the file's content).
+ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out,
+                      const ImportLimits* limits = nullptr);
 
 }  // namespace inertial
 

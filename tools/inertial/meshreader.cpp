@@ -1,5 +1,7 @@
 #include "tools/inertial/meshreader.h"
 
+#include "tools/inertial/hugepages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <istream>
@@ -110,37 +112,62 @@ std::size_t countPointLists(Tokenizer& tokens)
     return count;
 }
 
-// Makes rawModel a new model of the triangles of triangleVertices, finalised.
-void buildRawModel(ToolState& state)
+// A mesh farther from the origin than this many times its longest extent is
+// sampled about the middle of its box: beyond it, float coordinates of the
+// mesh are coarse beside a fine grid across it.
+constexpr float kFarAway = 16.0f;
+
+// Origin of the sampling coordinates of a mesh with this box (see localOrigin):
+// a float, so that subtracting it from a point of the mesh is exact.
+Vec3d localOriginFor(const Vec3& boxMin, const Vec3& boxMax)
 {
-    state.rawModel = newCollisionModel3D();
-    state.rawModel->reserve(state.triangleVertices.size() / 9);
-    for (std::size_t i = 0; i + 9 <= state.triangleVertices.size(); i += 9)
-        state.rawModel->addTriangle(&state.triangleVertices[i]);
-    state.rawModel->finalize();
+    float longest = 0.0f, farthest = 0.0f;
+    Vec3 middle;
+    for (int i = 0; i < 3; ++i) {
+        longest = std::max(longest, boxMax[i] - boxMin[i]);
+        middle[i] = static_cast<float>((double(boxMin[i]) + boxMax[i]) / 2);
+        farthest = std::max(farthest, std::fabs(middle[i]));
+    }
+    if (!(farthest > kFarAway * longest)) return {0.0, 0.0, 0.0};
+    return {middle[0], middle[1], middle[2]};
 }
 
 }  // namespace
 
 void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
-               std::vector<float> corners, bool imported)
+               bool imported)
 {
+    // The box of the points themselves: a mesh beyond any fixed start value still gets its box.
     Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
     Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
+    for (int k = 0; k < 3 && points.size() >= 3; ++k) boxMin[k] = boxMax[k] = points[k];
     for (std::size_t i = 0; i < points.size(); ++i) {
         boxMin[i % 3] = std::min(boxMin[i % 3], points[i]);
         boxMax[i % 3] = std::max(boxMax[i % 3], points[i]);
     }
     state.boxMin = boxMin;
     state.boxMax = boxMax;
+    state.localOrigin = localOriginFor(boxMin, boxMax);
+    state.localCentre = {0.0f, 0.0f, 0.0f};
     state.pointListStart = 0;
     state.pointCount = points.size() / 3;
     state.morePointLists = 0;
     state.imported = imported;
     state.meshPoints = std::move(points);
     state.meshTriangles = std::move(triangles);
-    state.triangleVertices = std::move(corners);
-    buildRawModel(state);
+
+    // The model from the points, with no list of corners held meanwhile: its build is the
+    // largest need of memory in a run.
+    std::vector<float>().swap(state.triangleVertices);
+    state.rawModel = newCollisionModel3D();
+    state.rawModel->finalizeIndexed(state.meshPoints.data(), state.meshTriangles.data(),
+                                    state.meshTriangles.size() / 3, state.localOrigin.data());
+    if (imported) return;
+    std::vector<float>& corners = state.triangleVertices;
+    reserveHuge(corners, 3 * state.meshTriangles.size());
+    for (std::uint32_t point : state.meshTriangles)
+        corners.insert(corners.end(), &state.meshPoints[3 * std::size_t(point)],
+                       &state.meshPoints[3 * std::size_t(point)] + 3);
 }
 
 bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
@@ -216,14 +243,8 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
     out << corners.size() / 3 << " triangles\n";
     const std::size_t morePointLists = countPointLists(tokens);
 
-    std::vector<float> triangleVertices;
-    triangleVertices.reserve(3 * corners.size());
-    for (int corner : corners) {
-        for (int axis = 0; axis < 3; ++axis)
-            triangleVertices.push_back(points[3 * static_cast<std::size_t>(corner) + axis]);
-    }
     storeMesh(state, std::move(points), std::vector<std::uint32_t>(corners.begin(), corners.end()),
-              std::move(triangleVertices), false);
+              false);
     state.pointListStart = pointListStart;
     state.morePointLists = morePointLists;
 

@@ -29,12 +29,15 @@ enum class ReadResult {
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);
 
 // Makes the state hold this mesh, whichever way it was read: points (3 floats
-// each) as meshPoints, their bounding box and pointCount, triangles (3 point
-// numbers each) as meshTriangles, corners (9 floats per triangle) as
-// triangleVertices and in a new, finalised rawModel. pointListStart and
-// morePointLists are reset to 0, for the VRML reader to set.
+// each, at least one) as meshPoints, their bounding box, localOrigin and
+// pointCount, triangles (3 point numbers each, all within the points) as
+// meshTriangles, in a new, finalised rawModel, and, read by the VRML reader
+// (not imported), their corners (9 floats per triangle) as triangleVertices;
+// an imported mesh, which may be of millions of triangles, gets them only when
+// the computation moves it. pointListStart and morePointLists are reset to 0,
+// for the VRML reader to set.
 void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
-               std::vector<float> corners, bool imported);
+               bool imported);
 
 // Reads the numbers of a point list whose "[" has just been taken from tokens,
 // up to and including the closing "]": three floats per point into coords. On

@@ -1,5 +1,7 @@
 #include "tools/inertial/meshtopology.h"
 
+#include "tools/inertial/hugepages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,147 +19,180 @@ std::uint32_t bitsOf(float x)
     return bits;
 }
 
-std::uint64_t hashOf(const std::uint32_t key[3])
+std::uint64_t hashOf(const float p[3])
 {
-    std::uint64_t h = key[0] * 0x9e3779b97f4a7c15ull;
-    h ^= (h >> 29) + key[1] * 0xbf58476d1ce4e5b9ull;
-    h ^= (h >> 31) + key[2] * 0x94d049bb133111ebull;
+    std::uint64_t h = bitsOf(p[0]) * 0x9e3779b97f4a7c15ull;
+    h ^= (h >> 29) + bitsOf(p[1]) * 0xbf58476d1ce4e5b9ull;
+    h ^= (h >> 31) + bitsOf(p[2]) * 0x94d049bb133111ebull;
     return h ^ (h >> 32);
 }
 
-// One use of an undirected edge: the edge (low vertex, high vertex), the
-// triangle using it, and whether the triangle runs along it from low to high.
-struct EdgeUse {
-    std::uint64_t edge;
-    std::uint32_t triangle;
-    bool forward;
-};
+bool samePosition(const float* p, const float* q)
+{
+    return bitsOf(p[0]) == bitsOf(q[0]) && bitsOf(p[1]) == bitsOf(q[1]) &&
+           bitsOf(p[2]) == bitsOf(q[2]);
+}
 
-// Two triangles across a shared edge; same: both run along it the same way,
-// so one of them is wound against the other.
-struct Neighbour {
-    std::uint32_t triangle = kNone;
-    bool same = false;
-};
+// The triangle across an edge, and whether both run along the edge the same
+// way (so that one of them is wound against the other): triangle << 1 | same,
+// or kNone.
+using Neighbour = std::uint32_t;
 
 // Colours each connected piece of triangles by a consistent winding, starting
-// from an arbitrary triangle, and counts the smaller colour of every piece.
-std::size_t countFlipped(const std::vector<Neighbour>& neighbours, std::size_t triangles)
+// from its first triangle: shell and colour per triangle, the defects' count of
+// triangles against their neighbours and of one-sided pieces, and each
+// triangle's place against its shell's majority.
+void colourShells(const std::vector<Neighbour>& neighbours, const std::vector<bool>& hasEdges,
+                  MeshTopology& topology)
 {
+    const std::size_t triangles = hasEdges.size();
     std::vector<signed char> colour(triangles, -1);
+    std::vector<std::uint8_t> majority;
     std::vector<std::uint32_t> queue;
-    std::size_t flipped = 0;
+    topology.shell.assign(triangles, MeshTopology::kNoShell);
     for (std::size_t seed = 0; seed < triangles; ++seed) {
-        if (colour[seed] >= 0) continue;
+        if (colour[seed] >= 0 || !hasEdges[seed]) continue;
+        const auto shell = static_cast<std::uint32_t>(topology.shells++);
         std::size_t counts[2] = {1, 0};
         bool contradiction = false;
         colour[seed] = 0;
+        topology.shell[seed] = shell;
         queue.assign(1, static_cast<std::uint32_t>(seed));
         while (!queue.empty()) {
             const std::uint32_t t = queue.back();
             queue.pop_back();
             for (int k = 0; k < 3; ++k) {
-                const Neighbour& n = neighbours[3 * std::size_t(t) + k];
-                if (n.triangle == kNone) continue;
-                const signed char want = n.same ? 1 - colour[t] : colour[t];
-                if (colour[n.triangle] < 0) {
-                    colour[n.triangle] = want;
+                const Neighbour n = neighbours[3 * std::size_t(t) + k];
+                if (n == kNone) continue;
+                const std::uint32_t other = n >> 1;
+                const signed char want = (n & 1) ? 1 - colour[t] : colour[t];
+                if (colour[other] < 0) {
+                    colour[other] = want;
+                    topology.shell[other] = shell;
                     ++counts[want];
-                    queue.push_back(n.triangle);
-                } else if (colour[n.triangle] != want) {
+                    queue.push_back(other);
+                } else if (colour[other] != want) {
                     contradiction = true;  // a one-sided piece, like a Moebius strip
                 }
             }
         }
         const std::size_t smaller = std::min(counts[0], counts[1]);
-        flipped += contradiction ? std::max<std::size_t>(smaller, 1) : smaller;
+        topology.defects.flippedFaces += contradiction ? std::max<std::size_t>(smaller, 1) : smaller;
+        if (contradiction) ++topology.defects.oneSidedPieces;
+        majority.push_back(counts[1] > counts[0] ? 1 : 0);
     }
-    return flipped;
+    topology.againstShell.assign(triangles, 0);
+    for (std::size_t t = 0; t < triangles; ++t)
+        if (colour[t] >= 0) topology.againstShell[t] = colour[t] != majority[topology.shell[t]];
 }
 
 }  // namespace
 
+std::uint32_t PointWelder::add(const float p[3])
+{
+    if (2 * (size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hashOf(p) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t id = slots_[slot];
+        if (id == kNone) {
+            const auto fresh = static_cast<std::uint32_t>(size());
+            points_.insert(points_.end(), p, p + 3);
+            slots_[slot] = fresh;
+            return fresh;
+        }
+        if (samePosition(p, &points_[3 * std::size_t(id)])) return id;
+    }
+}
+
+void PointWelder::grow()
+{
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNone);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t id = 0; id < size(); ++id) {
+        std::size_t slot = hashOf(&points_[3 * id]) & mask;
+        while (slots[slot] != kNone) slot = (slot + 1) & mask;
+        slots[slot] = static_cast<std::uint32_t>(id);
+    }
+    slots_ = std::move(slots);
+}
+
+std::vector<float> PointWelder::takePoints()
+{
+    std::vector<std::uint32_t>().swap(slots_);
+    return std::move(points_);
+}
+
 std::vector<std::uint32_t> weldPoints(const float* xyz, std::size_t count, std::size_t& distinct)
 {
-    // Open addressing, at most half full: slot -> number, keys by number.
-    std::size_t size = 16;
-    while (size < 2 * count) size *= 2;
-    std::vector<std::uint32_t> slots(size, kNone);
-    std::vector<std::uint32_t> keys;
+    PointWelder welder;
     std::vector<std::uint32_t> ids(count);
-    for (std::size_t p = 0; p < count; ++p) {
-        const std::uint32_t key[3] = {bitsOf(xyz[3 * p]), bitsOf(xyz[3 * p + 1]),
-                                      bitsOf(xyz[3 * p + 2])};
-        std::size_t slot = hashOf(key) & (size - 1);
-        while (true) {
-            const std::uint32_t id = slots[slot];
-            if (id == kNone) {
-                const auto fresh = static_cast<std::uint32_t>(keys.size() / 3);
-                keys.insert(keys.end(), key, key + 3);
-                slots[slot] = fresh;
-                ids[p] = fresh;
-                break;
-            }
-            if (std::equal(key, key + 3, &keys[3 * std::size_t(id)])) {
-                ids[p] = id;
-                break;
-            }
-            slot = (slot + 1) & (size - 1);
-        }
-    }
-    distinct = keys.size() / 3;
+    for (std::size_t p = 0; p < count; ++p) ids[p] = welder.add(xyz + 3 * p);
+    distinct = welder.size();
     return ids;
 }
 
-MeshDefects findDefects(const std::vector<float>& points, const std::vector<std::uint32_t>& corners)
+MeshTopology analyseTopology(const std::vector<float>& points,
+                             const std::vector<std::uint32_t>& corners)
 {
     const std::size_t triangles = corners.size() / 3;
     std::size_t distinct = 0;
     const std::vector<std::uint32_t> welded = weldPoints(points.data(), points.size() / 3, distinct);
+    auto corner = [&](std::size_t t, int k) { return welded[corners[3 * t + k]]; };
 
-    std::vector<EdgeUse> uses;
-    uses.reserve(3 * triangles);
+    // The triangle corners at each welded point (3 * triangle + corner), of the
+    // triangles that have three distinct corners.
+    std::vector<bool> hasEdges(triangles);
+    std::vector<std::uint32_t> first(distinct + 1, 0);
     for (std::size_t t = 0; t < triangles; ++t) {
-        const std::uint32_t c[3] = {welded[corners[3 * t]], welded[corners[3 * t + 1]],
-                                    welded[corners[3 * t + 2]]};
-        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) continue;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t from = c[k], to = c[(k + 1) % 3];
-            const std::uint64_t low = std::min(from, to), high = std::max(from, to);
-            uses.push_back({low << 32 | high, static_cast<std::uint32_t>(t), from < to});
-        }
+        const std::uint32_t a = corner(t, 0), b = corner(t, 1), c = corner(t, 2);
+        hasEdges[t] = a != b && b != c && c != a;
+        if (hasEdges[t])
+            for (int k = 0; k < 3; ++k) ++first[corner(t, k) + 1];
     }
-    std::sort(uses.begin(), uses.end(),
-              [](const EdgeUse& a, const EdgeUse& b) { return a.edge < b.edge; });
+    for (std::size_t p = 0; p < distinct; ++p) first[p + 1] += first[p];
+    std::vector<std::uint32_t> at = hugeVector<std::uint32_t>(first[distinct], 0);
+    {
+        std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+        for (std::size_t t = 0; t < triangles; ++t)
+            if (hasEdges[t])
+                for (int k = 0; k < 3; ++k)
+                    at[fill[corner(t, k)]++] = static_cast<std::uint32_t>(3 * t + k);
+    }
 
-    // A closed, consistently wound surface uses every edge twice, once each way.
-    MeshDefects defects;
-    std::vector<Neighbour> neighbours(3 * triangles);
-    auto link = [&](std::uint32_t from, std::uint32_t to, bool same) {
+    // A closed, consistently wound surface uses every edge twice, once each
+    // way. Each edge of each triangle is looked up among the triangles at its
+    // first point; an edge used more than twice is counted by its lowest triangle.
+    MeshTopology topology;
+    MeshDefects& defects = topology.defects;
+    std::vector<Neighbour> neighbours = hugeVector<Neighbour>(3 * triangles, kNone);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        if (!hasEdges[t]) continue;
         for (int k = 0; k < 3; ++k) {
-            Neighbour& n = neighbours[3 * std::size_t(from) + k];
-            if (n.triangle == kNone) {
-                n = {to, same};
-                return;
+            const std::uint32_t from = corner(t, k), to = corner(t, (k + 1) % 3);
+            std::size_t uses = 1, lowest = t;
+            Neighbour across = kNone;
+            for (std::uint32_t i = first[from]; i < first[from + 1]; ++i) {
+                const std::size_t other = at[i] / 3;
+                const int c = static_cast<int>(at[i] % 3);
+                if (other == t) continue;
+                const bool same = corner(other, (c + 1) % 3) == to;
+                if (!same && corner(other, (c + 2) % 3) != to) continue;
+                ++uses;
+                lowest = std::min(lowest, other);
+                across = static_cast<Neighbour>(other << 1 | (same ? 1 : 0));
             }
+            if (uses == 1) ++defects.openEdges;
+            else if (uses == 2) neighbours[3 * t + k] = across;
+            else if (lowest == t) ++defects.overusedEdges;
         }
-    };
-    for (std::size_t i = 0; i < uses.size();) {
-        std::size_t j = i + 1;
-        while (j < uses.size() && uses[j].edge == uses[i].edge) ++j;
-        if (j - i == 1) {
-            ++defects.openEdges;
-        } else if (j - i > 2) {
-            ++defects.overusedEdges;
-        } else {
-            const bool same = uses[i].forward == uses[i + 1].forward;
-            link(uses[i].triangle, uses[i + 1].triangle, same);
-            link(uses[i + 1].triangle, uses[i].triangle, same);
-        }
-        i = j;
     }
-    defects.flippedFaces = countFlipped(neighbours, triangles);
-    return defects;
+    colourShells(neighbours, hasEdges, topology);
+    return topology;
+}
+
+MeshDefects findDefects(const std::vector<float>& points, const std::vector<std::uint32_t>& corners)
+{
+    return analyseTopology(points, corners).defects;
 }
 
 }  // namespace inertial

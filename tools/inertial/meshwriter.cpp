@@ -50,29 +50,79 @@ mode_t modeFor(const std::string& path)
     return 0666 & ~mask;
 }
 
-// Writes text to path through a temporary file in the same directory and a
+// A new file written through a temporary file in the same directory and a
 // rename, so that readers never see a partial file and a failure leaves the
-// previous file (if any) as it was.
-bool replaceFile(const std::string& path, const std::string& text)
-{
-    std::vector<char> tempName(path.begin(), path.end());
-    const char suffix[] = ".tmpXXXXXX";
-    tempName.insert(tempName.end(), suffix, suffix + sizeof suffix);  // with the final '\0'
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, modeFor(path)) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+// previous file (if any) as it was. The text is handed over in pieces and
+// written a megabyte at a time, so that a large mesh is never held whole.
+class NewFile {
+public:
+    explicit NewFile(const std::string& path) : path_(path), tempName_(path.begin(), path.end())
+    {
+        const char suffix[] = ".tmpXXXXXX";
+        tempName_.insert(tempName_.end(), suffix, suffix + sizeof suffix);  // with the final '\0'
+        fd_ = ::mkstemp(tempName_.data());
+        ok_ = fd_ >= 0 && ::fchmod(fd_, modeFor(path)) == 0;
+        text_.reserve(2 * kBlock);
     }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(tempName.data(), path.c_str()) == 0;
-    if (!ok) ::unlink(tempName.data());
-    return ok;
-}
+    ~NewFile()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(tempName_.data());
+        }
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // The text not yet written: append to it, then call written().
+    std::string& text() { return text_; }
+    void written()
+    {
+        if (text_.size() >= kBlock) flush();
+    }
+    void append(std::string_view text)
+    {
+        text_.append(text);
+        written();
+    }
+    // Whether the text so far ends with a line break (or nothing was written).
+    bool atLineStart() const { return text_.empty() ? last_ == '\n' : text_.back() == '\n'; }
+
+    // Writes the rest and renames the file to its name; false when any of it failed.
+    bool finish()
+    {
+        flush();
+        if (fd_ < 0) return false;
+        ok_ = ::close(fd_) == 0 && ok_;
+        fd_ = -1;
+        ok_ = ok_ && std::rename(tempName_.data(), path_.c_str()) == 0;
+        if (!ok_) ::unlink(tempName_.data());
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+
+    void flush()
+    {
+        if (!text_.empty()) last_ = text_.back();
+        std::size_t done = 0;
+        while (ok_ && done < text_.size()) {
+            const ssize_t n = ::write(fd_, text_.data() + done, text_.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok_ = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        text_.clear();
+    }
+
+    std::string path_;
+    std::vector<char> tempName_;
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string text_;
+    char last_ = '\n';
+};
 
 // A small VRML lexer, enough to find whole nodes: words, braces and brackets,
 // strings in double quotes (with backslash escapes) and "#" comments.
@@ -213,23 +263,18 @@ std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, con
 namespace {
 
 // Whether the results and the moved points can be written as numbers.
-bool writable(const ToolState& state, const std::vector<float>& moved, std::ostream& out)
+bool writable(const ToolState& state, const std::vector<float>& points, std::ostream& out)
 {
-    if (!state.hasMassProperties || !allFinite(moved.data(), moved.size()) ||
-        !allFinite(&state.inertiaTensor[0][0], 9) || !allFinite(state.boxMin.data(), 3) ||
-        !allFinite(state.boxMax.data(), 3) || !std::isfinite(state.boundingRadius)) {
+    bool finite = true;
+    for (std::size_t i = 0; i < points.size() && finite; ++i)
+        finite = std::isfinite(movedCoordinate(state, points[i], static_cast<int>(i % 3)));
+    if (!state.hasMassProperties || !finite || !allFinite(&state.inertiaTensor[0][0], 9) ||
+        !allFinite(state.boxMin.data(), 3) || !allFinite(state.boxMax.data(), 3) ||
+        !std::isfinite(state.boundingRadius)) {
         out << "Vysledky vypoctu nejsou platna cisla, soubor se neuklada.\n";
         return false;
     }
     return true;
-}
-
-// Points less the centre of mass.
-std::vector<float> movedPoints(const std::vector<float>& points, const Vec3& centre)
-{
-    std::vector<float> moved(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i) moved[i] = points[i] - centre[i % 3];
-    return moved;
 }
 
 // Appends one number as an output stream writes a float by default (six
@@ -244,37 +289,33 @@ void appendNumber(std::string& text, float value, bool exact)
     text.append(digits, r.ptr);
 }
 
-// Appends the numbers of a point list after its "[": three points to a line,
-// five blanks of indent, closed by "]".
-void appendPointList(std::string& text, const std::vector<float>& moved, bool exact)
+// Appends the numbers of a point list after its "[", each point moved to the
+// centre of mass: three points to a line, five blanks of indent, closed by "]".
+void appendPointList(NewFile& file, const ToolState& state, const std::vector<float>& points,
+                     bool exact)
 {
-    text += "\n     ";
-    const std::size_t count = moved.size() / 3;
+    file.append("\n     ");
+    const std::size_t count = points.size() / 3;
     for (std::size_t p = 0; p < count; ++p) {
+        std::string& text = file.text();
         for (int k = 0; k < 3; ++k) {
-            appendNumber(text, moved[3 * p + k], exact);
+            appendNumber(text, movedCoordinate(state, points[3 * p + k], k), exact);
             text += ' ';
         }
         if (p + 1 == count) text += ']';
         else if ((p + 1) % 3 == 0) text += ",\n     ";
         else text += ", ";
+        file.written();
     }
 }
 
-// Room for a file of the given text and points around the node.
-std::string startText(std::size_t textBytes, std::size_t coordinates)
-{
-    std::string text;
-    text.reserve(textBytes + 16 * coordinates + 512);
-    return text;
-}
-
-bool save(const std::string& path, std::string text, const ToolState& state, std::ostream& out)
+// Ends the file with the node and gives it its name.
+bool save(NewFile& file, const ToolState& state, std::ostream& out)
 {
     // A file whose last line has no line end (a comment, say) would swallow the node's first line.
-    if (text.empty() || text.back() != '\n') text += '\n';
-    text += annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, state.boundingRadius);
-    if (!replaceFile(path, text)) {
+    if (!file.atLineStart()) file.append("\n");
+    file.append(annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, state.boundingRadius));
+    if (!file.finish()) {
         out << "Nepodarilo se otevrit soubor pro zapis\n";
         return false;
     }
@@ -285,30 +326,35 @@ bool save(const std::string& path, std::string text, const ToolState& state, std
 // shape with the moved points and the triangles.
 bool writeImportedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
 {
-    const std::vector<float> moved = movedPoints(state.meshPoints, state.centreOfMass);
-    if (!writable(state, moved, out)) return false;
+    if (!writable(state, state.meshPoints, out)) return false;
+    NewFile file(importedFileName(fileName));
+    file.append("#VRML V2.0 utf8\n"
+                "# Moved to its centre of mass by inertial; the node at the end carries its mass\n"
+                "# properties.\n"
+                "Shape {\n"
+                "  appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n"
+                "  geometry IndexedFaceSet {\n"
+                "    coord Coordinate {\n"
+                "      point [");
+    appendPointList(file, state, state.meshPoints, true);
+    file.append("\n    }\n"
+                "    coordIndex [\n");
     const std::vector<std::uint32_t>& corners = state.meshTriangles;
-    std::string text = startText(8 * corners.size(), moved.size());
-    text += "#VRML V2.0 utf8\n"
-            "# Moved to its centre of mass by inertial; the node at the end carries its mass\n"
-            "# properties.\n"
-            "Shape {\n"
-            "  appearance Appearance { material Material { diffuseColor 0.8 0.8 0.8 } }\n"
-            "  geometry IndexedFaceSet {\n"
-            "    coord Coordinate {\n"
-            "      point [";
-    appendPointList(text, moved, true);
-    text += "\n    }\n"
-            "    coordIndex [\n";
     for (std::size_t t = 0; t + 3 <= corners.size(); t += 3) {
+        std::string& text = file.text();
         text += "      ";
-        for (int k = 0; k < 3; ++k) (text += std::to_string(corners[t + k])) += ", ";
+        for (int k = 0; k < 3; ++k) {
+            char digits[16];
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, corners[t + k]).ptr);
+            text += ", ";
+        }
         text += "-1,\n";
+        file.written();
     }
-    text += "    ]\n"
-            "  }\n"
-            "}\n";
-    return save(importedFileName(fileName), std::move(text), state, out);
+    file.append("    ]\n"
+                "  }\n"
+                "}\n");
+    return save(file, state, out);
 }
 
 }  // namespace
@@ -333,16 +379,20 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         out << "Vstupni soubor se od nacteni zmenil nebo ho nelze precist.\n";
         return false;
     }
-    const std::vector<float> moved = movedPoints(points, state.centreOfMass);
-    if (!writable(state, moved, out)) return false;
+    if (!writable(state, points, out)) return false;
 
     // The file's text around the point list loses any earlier annotation: the
     // programs read the first one they find, so only the new one may remain.
-    std::string text = startText(input.size(), moved.size());
-    text += withoutAnnotations(std::string_view(input).substr(0, state.pointListStart));
-    appendPointList(text, moved, false);
-    text += withoutAnnotations(std::string_view(input).substr(listEnd));
-    return save(newFileName(fileName), std::move(text), state, out);
+    NewFile file(newFileName(fileName));
+    file.append(withoutAnnotations(std::string_view(input).substr(0, state.pointListStart)));
+    appendPointList(file, state, points, false);
+    file.append(withoutAnnotations(std::string_view(input).substr(listEnd)));
+    return save(file, state, out);
+}
+
+std::string writtenFileName(const ToolState& state, const std::string& fileName)
+{
+    return state.imported ? importedFileName(fileName) : newFileName(fileName);
 }
 
 }  // namespace inertial

@@ -30,6 +30,9 @@ std::string withoutAnnotations(std::string_view text);
 // a message on out, when nothing could be written.
 bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out);
 
+// The name of the file that writeAnnotatedMesh writes for the input fileName.
+std::string writtenFileName(const ToolState& state, const std::string& fileName);
+
 }  // namespace inertial
 
 #endif

@@ -1,10 +1,14 @@
 #include "tools/inertial/sampling.h"
 
+#include "tools/inertial/hugepages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace inertial {
@@ -107,6 +111,13 @@ void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
     out << '\n';
 }
 
+// Component k of a point in sampling coordinates, in input coordinates.
+float inputCoordinate(const ToolState& state, const Vec3& local, int k)
+{
+    return state.localOrigin[k] == 0.0 ? local[k]
+                                       : static_cast<float>(state.localOrigin[k] + local[k]);
+}
+
 void reportNoSamples(std::ostream& out)
 {
     out << "Uvnitr telesa nelezi zadny bod mrizky, vysledek nelze spocitat.\n";
@@ -128,8 +139,17 @@ std::vector<Pass> passesFor(int precision)
 
 void printTensor(const Matrix3& m, std::ostream& out)
 {
+    std::ostringstream entry;
+    entry.copyfmt(out);
     for (const Vec3& row : m) {
-        for (float entry : row) out << std::setw(10) << entry;
+        for (int k = 0; k < 3; ++k) {
+            entry.str("");
+            entry << row[k];
+            // Ten characters wide, and never run together with the entry before.
+            const std::string text = entry.str();
+            if (k > 0 && text.size() >= 10) out << ' ' << text;
+            else out << std::setw(10) << text;
+        }
         out << '\n';
     }
 }
@@ -165,7 +185,8 @@ std::optional<Vec3> computeCentreOfMass(ToolState& state, int a, int b, int c, s
     }
     Vec3 centre;
     for (int i = 0; i < 3; ++i) centre[i] = static_cast<float>(sums.first[i] / sums.samples);
-    out << "Teziste x:" << centre[0] << " y:" << centre[1] << " z:" << centre[2] << "\n\n";
+    out << "Teziste x:" << inputCoordinate(state, centre, 0) << " y:"
+        << inputCoordinate(state, centre, 1) << " z:" << inputCoordinate(state, centre, 2) << "\n\n";
     return centre;
 }
 
@@ -213,20 +234,80 @@ std::optional<Matrix3> computeInertiaTensor(ToolState& state, int a, int b, int 
     return tensor;
 }
 
+float resolvedStep(const ToolState& state)
+{
+    if (!(state.step < 0)) return state.step;
+    float longest = 0.0f;
+    for (int i = 0; i < 3; ++i) longest = std::max(longest, state.boxMax[i] - state.boxMin[i]);
+    return longest / -state.step;
+}
+
+GridEstimate estimateGrid(const ToolState& state)
+{
+    GridEstimate grid;
+    const double step = resolvedStep(state);
+    grid.passes = static_cast<int>(passesFor(state.precision).size());
+    if (!(step > 0) || !std::isfinite(step)) return grid;
+    // Nodes from half a step below the box to one and a half steps above it.
+    for (int i = 0; i < 3; ++i)
+        grid.nodes[i] = std::floor((double(state.boxMax[i]) - state.boxMin[i]) / step) + 3;
+    for (const Pass& p : passesFor(state.precision)) {
+        grid.columns += grid.nodes[p.a] * grid.nodes[p.b];
+        grid.cells += grid.nodes[0] * grid.nodes[1] * grid.nodes[2];
+    }
+    // Both kinds of pass walk every column; the inertia pass also steps through
+    // the nodes inside. Measured here: about 4 million columns a second on a mesh
+    // of 100 000 triangles, 1.2 billion nodes a second.
+    const double columnsPerSecond = 4e6, nodesPerSecond = 1.2e9;
+    grid.seconds = 2 * grid.columns / columnsPerSecond + grid.cells / nodesPerSecond;
+    return grid;
+}
+
+void moveMesh(ToolState& state, const Vec3& localCentre)
+{
+    state.localCentre = localCentre;
+    for (int k = 0; k < 3; ++k)
+        state.centreOfMass[k] = static_cast<float>(state.localOrigin[k] + localCentre[k]);
+    state.boxMax = {-9999.0f, -9999.0f, -9999.0f};
+    state.boxMin = {9999.0f, 9999.0f, 9999.0f};
+    float radius = -1.0f;
+    std::vector<float>& corners = state.triangleVertices;
+    if (corners.size() != 3 * state.meshTriangles.size()) {
+        std::vector<float>().swap(corners);
+        reserveHuge(corners, 3 * state.meshTriangles.size());
+        corners.resize(3 * state.meshTriangles.size());
+    }
+    for (std::size_t c = 0; c < state.meshTriangles.size(); ++c) {
+        const float* point = &state.meshPoints[3 * std::size_t(state.meshTriangles[c])];
+        float squares = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float x = movedCoordinate(state, point[k], k);
+            corners[3 * c + k] = x;
+            state.boxMin[k] = std::min(state.boxMin[k], x);
+            state.boxMax[k] = std::max(state.boxMax[k], x);
+            squares += x * x;
+        }
+        radius = std::max(radius, std::sqrt(squares));
+    }
+    state.boundingRadius = radius;
+    widenBox(state);
+}
+
 bool computeMassProperties(ToolState& state, std::ostream& out)
 {
     // 1. A negative step is a number of divisions of the longest extent.
-    if (state.step < 0) {
-        float longest = 0.0f;
-        for (int i = 0; i < 3; ++i) longest = std::max(longest, state.boxMax[i] - state.boxMin[i]);
-        state.step = longest / -state.step;
-    }
+    state.step = resolvedStep(state);
     if (!(state.step > 0.0f) || !std::isfinite(state.step)) {
         out << "Krok vysel " << state.step << ", vypocet nelze provest.\n";
         return false;
     }
 
-    // 2.-3. Sampling box and header.
+    // 2.-3. Sampling box, in sampling coordinates, and header.
+    for (int i = 0; i < 3; ++i) {
+        if (state.localOrigin[i] == 0.0) continue;
+        state.boxMin[i] = static_cast<float>(state.boxMin[i] - state.localOrigin[i]);
+        state.boxMax[i] = static_cast<float>(state.boxMax[i] - state.localOrigin[i]);
+    }
     widenBox(state);
     out << "krok: " << state.step << '\n';
     out << "presnost: " << state.precision << "\n\n";
@@ -235,34 +316,26 @@ bool computeMassProperties(ToolState& state, std::ostream& out)
     // 4.-5. Centre of mass: mean of the passes.
     const std::vector<Pass> passes = passesFor(state.precision);
     Vec3 centre = {0.0f, 0.0f, 0.0f};
+    double samples = 0;
     for (const Pass& p : passes) {
         const std::optional<Vec3> r = computeCentreOfMass(state, p.a, p.b, p.c, out);
         if (!r) return false;
         for (int i = 0; i < 3; ++i) centre[i] += (*r)[i];
+        samples += static_cast<double>(state.lastPassSamples);
     }
     for (float& x : centre) x /= static_cast<float>(passes.size());
-    out << "\nVysledne teziste x:" << centre[0] << " y:" << centre[1] << " z:" << centre[2]
+    const double step = state.step;
+    state.sampledVolume = samples / static_cast<double>(passes.size()) * step * step * step;
+    out << "\nVysledne teziste x:" << inputCoordinate(state, centre, 0)
+        << " y:" << inputCoordinate(state, centre, 1) << " z:" << inputCoordinate(state, centre, 2)
         << "\n\n";
 
-    // 6.-8. Move the mesh to its centre of mass: box, radius, centred model.
-    state.boxMax = {-9999.0f, -9999.0f, -9999.0f};
-    state.boxMin = {9999.0f, 9999.0f, 9999.0f};
-    float radius = -1.0f;
-    std::vector<float>& corners = state.triangleVertices;
-    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) {
-        float squares = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            float& x = corners[i + k];
-            x -= centre[k];
-            state.boxMin[k] = std::min(state.boxMin[k], x);
-            state.boxMax[k] = std::max(state.boxMax[k], x);
-            squares += x * x;
-        }
-        radius = std::max(radius, std::sqrt(squares));
-    }
-    widenBox(state);
-    // The same triangles moved: the hierarchy of rawModel serves, moved along.
-    state.centredModel->assignMoved(*state.rawModel, centre.data());
+    // 6.-8. Move the mesh to its centre of mass: box, radius, and the hierarchy
+    // of rawModel moved along into centredModel (the same triangles moved).
+    moveMesh(state, centre);
+    state.centredModel = std::move(state.rawModel);
+    state.rawModel = newCollisionModel3D();
+    state.centredModel->moveBy(centre.data());
 
     // 9.-11. Inertia tensor about the centre of mass: mean of the passes.
     out << "Vypocet momentu setrvacnosti: \n\n";
@@ -279,9 +352,7 @@ bool computeMassProperties(ToolState& state, std::ostream& out)
     printTensor(tensor, out);
     out << '\n';
 
-    state.centreOfMass = centre;
     state.inertiaTensor = tensor;
-    state.boundingRadius = radius;
     state.hasMassProperties = true;
     return true;
 }
