@@ -3,7 +3,7 @@
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
-#include "tools/inertial/outputnames.h"
+#include "common/outputnames.h"
 
 #include <Inventor/SoInput.h>
 #include <Inventor/nodes/SoSeparator.h>

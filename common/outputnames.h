@@ -1,7 +1,8 @@
-// The names of the files the tool writes, kept in a header of their own so that the box programs
-// can tell a user which file to hand them.
-#ifndef VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
-#define VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
+// The names of the files `inertial` writes. The tool names its output by these rules, and the box
+// programs name the same file when they tell a user how to prepare a mesh for --add; so the rule
+// lives here, beside both, and neither side reaches into the other.
+#ifndef VOIDRUN_COMMON_OUTPUTNAMES_H
+#define VOIDRUN_COMMON_OUTPUTNAMES_H
 
 #include <string>
 
