@@ -291,10 +291,10 @@ int run(int argc, char** argv, const Program& p)
     renderArea->setTitle("Voidrun");
     renderArea->show();
     windowsystem::show(mainWindow);
-    windowsystem::mainLoop();
+    const bool delivered = windowsystem::mainLoop();
     reportRun();
     tearDown(sensor);
-    return 0;
+    return delivered ? 0 : 1;
 }
 
 }  // namespace app

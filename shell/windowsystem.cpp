@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace windowsystem {
@@ -91,6 +93,33 @@ bool loadEvents(const std::string& file, std::string& error)
     return true;
 }
 
+// Whether a picture can be written at `path`: an X display to draw on (headless runs draw in a
+// window of their own too), a folder that exists and takes files, and no folder in the way.
+bool screenshotPossible(const std::string& path, std::string& why)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        why = "there is no folder " + folder;
+        return false;
+    }
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        why = "it is a folder";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK) != 0 || (exists && ::access(path.c_str(), W_OK) != 0)) {
+        why = "it cannot be written there";
+        return false;
+    }
+    if (!displayReachable()) {
+        why = "no X display to draw on (try xvfb-run)";
+        return false;
+    }
+    return true;
+}
+
 bool scripted()
 {
     return harness.options.frames >= 0 || !harness.options.eventsFile.empty();
@@ -162,6 +191,12 @@ Window* init(int& argc, char** argv, const char* appName, const char* className)
         std::fprintf(stderr, "voidrun: %s\n", error.c_str());
         std::exit(2);
     }
+    // A picture that cannot be written is known now: say so before the run, not after it.
+    if (!harness.options.screenshot.empty() && !screenshotPossible(harness.options.screenshot, error)) {
+        std::fprintf(stderr, "voidrun: cannot write the screenshot %s: %s\n",
+                     harness.options.screenshot.c_str(), error.c_str());
+        std::exit(1);
+    }
     harness.backend = harness.options.headless ? makeHeadlessBackend() : makeQtBackend();
     harness.window = harness.backend->init(argc, argv, appName, className);
     if (harness.window && harness.options.hasSeed) std::srand(harness.options.seed);
@@ -193,14 +228,13 @@ void show(Window* window)
     harness.backend->show(window);
 }
 
-void mainLoop()
+bool mainLoop()
 {
     if (harness.options.frames != 0) harness.backend->mainLoop();
-    if (!harness.options.screenshot.empty() && harness.sceneRoot) {
-        if (harness.backend->screenshot(harness.sceneRoot, harness.options.screenshot))
-            std::fprintf(stderr, "voidrun: screenshot written to %s\n",
-                         harness.options.screenshot.c_str());
-    }
+    if (harness.options.screenshot.empty() || !harness.sceneRoot) return true;
+    if (!harness.backend->screenshot(harness.sceneRoot, harness.options.screenshot)) return false;
+    std::fprintf(stderr, "voidrun: screenshot written to %s\n", harness.options.screenshot.c_str());
+    return true;
 }
 
 void messageBox(Window* window, const char* text, const char* caption)

@@ -57,8 +57,10 @@ private:
 
 void show(Window* window);
 // Runs until the main window is closed (or the harness ends the run); idle time runs Coin's
-// scheduled sensors. Writes the screenshot, if one was asked for, before it returns.
-void mainLoop();
+// scheduled sensors. Writes the screenshot, if one was asked for, before it returns. False when
+// something the run was asked for failed (the screenshot could not be written): the program then
+// ends with status 1.
+bool mainLoop();
 // A modal box with one OK button; returns when it is closed. Texts are UTF-8.
 void messageBox(Window* window, const char* text, const char* caption);
 // The whole window rectangle, frame included, in screen pixels.

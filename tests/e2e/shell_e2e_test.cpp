@@ -115,6 +115,25 @@ TEST(ShellEndToEnd, BadHarnessInputIsRefusedPlainly)
     }
 }
 
+TEST(ShellEndToEnd, AScreenshotThatCannotBeWrittenEndsWithStatusOne)
+{
+    const struct { const char* path; const char* prefix; const char* message; } cases[] = {
+        // Known before the run starts.
+        {"/no/such/dir/x.png", "", "cannot write the screenshot /no/such/dir/x.png: there is no folder /no/such/dir\n"},
+        {"/tmp", "", "cannot write the screenshot /tmp: it is a folder\n"},
+        {"/tmp/voidrun-never.png", "env -u DISPLAY", "no X display to draw on"},
+        // Known only when the picture is saved, after the run.
+        {"/proc/voidrun.png", "xvfb-run -a", "cannot write the screenshot /proc/voidrun.png\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = run(bin("cage-craft") + " --headless --frames 3 --screenshot " + c.path, 60, c.prefix);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("screenshot written"), std::string::npos) << r.err;
+    }
+}
+
 TEST(ShellEndToEnd, ScriptedCloseEndsTheRunCleanly)
 {
     const auto r = run(bin("cage-shapes") + " --headless --events " + e2e::writeTemp("5 close\n"), 20);
