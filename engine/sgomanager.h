@@ -76,6 +76,15 @@ public:
     AnimatedSprite* getSprite(int index) const { return spriteList[index]; }
     int getCollisionCount() const { return collisionCount; }
 
+    // --- collision view ----------------------------------------------------------------------------
+    // While kept, a copy of every record answered in a step stays until the next step begins, so
+    // that the contacts the engine saw can be drawn. Off by default, and then the step does no
+    // work for it. Kept records have their contact point and, unless a missile's, their normal:
+    // a ball contact gets the point on the line between the centres and that line as its normal.
+    void keepAnsweredContacts(bool keep);
+    bool keepsAnsweredContacts() const { return keepingAnswered; }
+    const std::vector<CollisionRecord>& getAnsweredContacts() const { return answered; }
+
     // --- stepping --------------------------------------------------------------------------------
     // `time`: absolute time in seconds; `dt`: time step in seconds.
     void step(double time, double dt);
@@ -111,6 +120,15 @@ public:
     void testIntersectionWithAction(int first, int second);
 
 private:
+    // Keeps a copy of record k, just answered, while the collision view asks for it.
+    void keepAnswered(int k)
+    {
+        if (keepingAnswered) copyAnswered(k);
+    }
+    void copyAnswered(int k);
+    bool keepingAnswered = false;
+    std::vector<CollisionRecord> answered;  // of the last step, world frame; empty while not kept
+
     // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.
     void startExplosion(SbVec3f centre, float size, double time, double dt);
 

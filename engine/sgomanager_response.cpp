@@ -54,6 +54,7 @@ void SGOManager::resolveCollisions(double time, double dt)
         // A detonation may delete objects and so invalidate the indices of every record left:
         // the pass ends with it.
         if (sgoList[a]->getKind() == KIND_MISSILE || sgoList[b]->getKind() == KIND_MISSILE) {
+            keepAnswered(static_cast<int>(k));
             ExpMiss(static_cast<int>(k), time, dt, oneStatic);
             return;
         }
@@ -67,6 +68,7 @@ void SGOManager::resolveCollisions(double time, double dt)
             takePassVolume(a);
             takePassVolume(b);
         }
+        keepAnswered(static_cast<int>(k));
     }
 }
 

@@ -54,6 +54,13 @@ TEST(CageEndToEnd, HelpTextOfTheBoxes)
                          "Snížení odporu prostředí\t\tR\n"
                          "Zapnutí gravitace\t\t\tG+Sipka dolů\n"
                          "Vypnutí gravitace\t\t\tG+Sipka nahoru\n\n"
+                         "Keys of every program:\n\n"
+                         "Pause and resume\t\t\tP\n"
+                         "One step while paused\t\t\tN\n"
+                         "Restart from the start\t\t\tBackspace\n"
+                         "Overlay: frame rate, step, collisions\t\tF2\n"
+                         "Collision view: boxes, contacts, normals\tF3\n"
+                         "Quit\t\t\t\tEsc\n"
                          "\n[/message box]\n"),
               std::string::npos)
         << r.err;

@@ -80,6 +80,14 @@ TEST(ShellEndToEnd, HelpBoxOncePerPress)
         "Přepínání kamery\t\t\tV\n"
         "Pozice kamery\t\t\tX,C\n"
         "Pozice kamery (cileni)\t\tTab\n\n"
+        // The shell's keys follow the game's text in the same box.
+        "Keys of every program:\n\n"
+        "Pause and resume\t\t\tP\n"
+        "One step while paused\t\t\tN\n"
+        "Restart from the start\t\t\tBackspace\n"
+        "Overlay: frame rate, step, collisions\t\tF2\n"
+        "Collision view: boxes, contacts, normals\tF3\n"
+        "Quit\t\t\t\tEsc\n"
         "\n[/message box]\n";
     // H held over ten frames shows one box (the box clears the key); F1 shows another.
     const auto r = run(headless("gauntlet", "3 press H\n13 release H\n20 press F1\n21 release F1\n", 30));

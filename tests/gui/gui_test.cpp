@@ -76,4 +76,48 @@ TEST(Gui, F2ShowsTheOverlayInTheCorner)
     EXPECT_GT(pixels[1], 400) << "four lines of text";
 }
 
+// Pixels of the collision view's colours: the green of the bodies' boxes, the blue of the
+// regions', and the yellow, magenta, white and red of a contact.
+struct ViewPixels
+{
+    int boxes = 0;
+    int contacts = 0;
+};
+
+ViewPixels viewPixels(const QImage& image)
+{
+    ViewPixels n;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            n.boxes += (g > 200 && r < 110 && b < 130) || (b > 230 && r < 120 && g > 110 && g < 170);
+            n.contacts += (r > 230 && g > 190 && b < 60) || (r > 230 && g < 110 && b > 220) ||
+                          (r > 230 && g < 60 && b < 60);
+        }
+    return n;
+}
+
+TEST(Gui, F3DrawsBoxesAndTheLastStepsContacts)
+{
+    // cage-blocks answers two contacts in frame 82: a cube against a cube, a cube against the box.
+    ViewPixels seen[2];
+    for (int f3 = 0; f3 < 2; ++f3) {
+        const std::string shot = e2e::tempPath(".png");
+        const std::string events = f3 ? "2 press F3\n3 release F3\n" : "";
+        const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --frames 82 --quiet --events " +
+                                    e2e::writeTemp(events) + " --screenshot " + shot,
+                                120, XVFB);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QImage image(QString::fromStdString(shot));
+        ASSERT_FALSE(image.isNull());
+        seen[f3] = viewPixels(image);
+        std::remove(shot.c_str());
+    }
+    EXPECT_LT(seen[0].boxes, 30) << "off at start";
+    EXPECT_LT(seen[0].contacts, 30);
+    EXPECT_GT(seen[1].boxes, 400) << "five boxes";
+    EXPECT_GT(seen[1].contacts, 150) << "triangles, points and arrows";
+}
+
 }  // namespace
