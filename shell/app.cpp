@@ -205,7 +205,7 @@ void frameCallback(void*, SoSensor* sensor)
         return;
     }
     const SbTime now = windowsystem::now();
-    const SbTime dt = frameClock.measureStep(now);
+    const SbTime dt = windowsystem::frameStep(frameClock.measureStep(now));
     // While paused only the help box answers; the keys that steer or change the simulation
     // wait, so that nothing piles up for the next step.
     const bool advance = pause.advanceThisFrame();
@@ -277,7 +277,10 @@ int run(int argc, char** argv, const Program& p)
     if (!datapaths::found(p.usage.program)) return 1;
     mainWindow = windowsystem::init(argc, argv, argv[0], "SoWin");
     if (!mainWindow) std::exit(1);
-    windowsystem::fixedSeed(startSeed);
+    // Seeded again once the window system is up, since its start may draw numbers: a restart,
+    // a run with the same --seed and the replay of a recording all draw the same ones.
+    startSeed = windowsystem::runSeed(startSeed);
+    std::srand(startSeed);
     pacer = FramePacer(windowsystem::paced() ? settings.fps : 0);
 
     datapaths::addToSearchList();
