@@ -120,4 +120,43 @@ TEST(Gui, F3DrawsBoxesAndTheLastStepsContacts)
     EXPECT_GT(seen[1].contacts, 150) << "triangles, points and arrows";
 }
 
+std::string poses(const e2e::Result& r)
+{
+    return e2e::linesStartingWith(r.err, "voidrun: body ");
+}
+
+TEST(Gui, ALiveWindowSessionReplaysHeadlessExactly)
+{
+    // Real key events from the X server, frames on the real clock, a help box that waits for
+    // nobody: all of it in the recording, which a headless run replays line for line.
+    const std::string recording = e2e::tempPath(".events");
+    const auto live = e2e::run(std::string(VOIDRUN_SOURCE_DIR "/tests/gui/live_session.sh ") + e2e::bin("cage-shapes") +
+                                   " " + recording,
+                               120, XVFB);
+    ASSERT_EQ(live.status, 0) << live.err;
+    for (const char* line : {"Tlumeni: 0.1\n", "Tlumeni: 0.2\n", "gravitace zapnuta\n"})
+        EXPECT_NE(live.out.find(line), std::string::npos) << "the keys did not arrive: " << live.out;
+    const auto replayed = e2e::run(e2e::bin("cage-shapes") + " --headless --poses --events " + recording);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, live.out);
+    EXPECT_FALSE(poses(live).empty());
+    EXPECT_EQ(poses(replayed), poses(live));
+    std::remove(recording.c_str());
+}
+
+TEST(Gui, AHeadlessRecordingPlaysInAWindow)
+{
+    // The game, with a missile and steering, recorded headless and watched in a window.
+    const std::string recording = e2e::tempPath(".events");
+    const std::string events = "3 press F\n4 release F\n10 press W\n60 release W\n70 press LEFT_ARROW\n80 release LEFT_ARROW\n";
+    const auto recorded = e2e::run(e2e::bin("gauntlet") + " --headless --dt 0.0166 --frames 200 --poses --record " +
+                                   recording + " --events " + e2e::writeTemp(events));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const auto watched = e2e::run(e2e::bin("gauntlet") + " --fps 0 --poses --events " + recording, 120, XVFB);
+    EXPECT_EQ(watched.status, 0) << watched.err;
+    EXPECT_EQ(watched.out, recorded.out);
+    EXPECT_EQ(poses(watched), poses(recorded));
+    std::remove(recording.c_str());
+}
+
 }  // namespace
