@@ -39,11 +39,9 @@ SoDrawStyle* drawStyle(float lineWidth, float pointSize)
     return style;
 }
 
-// Boxes whose faces lie on the mesh's own faces (a cube, the walls of the box) would hide their
-// edges in those faces. The bodies are seen from outside and their boxes are drawn a hair larger;
-// regions (the box, the tunnel pieces) are seen from inside and theirs a hair smaller.
-const float BODY_MARGIN = 0.01f;    // of the box's size on each axis
-const float REGION_MARGIN = -0.005f;
+// A body's box whose faces lie on the body's own faces (a cube) would hide its edges in them:
+// it is drawn larger by this fraction of its size on each axis.
+const float BODY_MARGIN = 0.01f;
 
 void grow(float box[6], float fraction)
 {
@@ -77,14 +75,15 @@ CollisionView::CollisionView() : graph(new SoSwitch)
     pick->style = SoPickStyle::UNPICKABLE;
     content->addChild(pick);
 
-    // The boxes stand around the bodies and are drawn among them, hidden where a body is nearer.
+    // The bodies' boxes stand around them and are drawn among them, hidden where a body is
+    // nearer. The regions' boxes lie in the walls of the scenery they enclose (the box, the
+    // tunnel pieces), and the contacts inside both meshes: both are drawn after the scene, over
+    // it, the contacts last.
     content->addChild(drawStyle(1, 1));
-    regionBoxes = addLines(content, REGION_BOX);
     bodyBoxes = addLines(content, BODY_BOX);
-
-    // The contacts lie inside both meshes: drawn after the scene, over it.
     auto* contactLayer = new SoAnnotation;
     content->addChild(contactLayer);
+    regionBoxes = addLines(contactLayer, REGION_BOX);
     contactLayer->addChild(drawStyle(2, 8));
     crossing[0] = addLines(contactLayer, FIRST_TRIANGLES);
     crossing[1] = addLines(contactLayer, SECOND_TRIANGLES);
@@ -203,8 +202,12 @@ void CollisionView::update(const SGOManager& manager, const SbVec3f& eye)
         obj->getWorldBounds(false, box);
         // The body the view is taken from: seen from inside, its edges would cut across the view.
         if (!obj->isRegion() && contains(box, eye)) continue;
-        grow(box, obj->isRegion() ? REGION_MARGIN : BODY_MARGIN);
-        addBox(obj->isRegion() ? regionBoxes : bodyBoxes, box);
+        if (obj->isRegion()) {
+            addBox(regionBoxes, box);
+        } else {
+            grow(box, BODY_MARGIN);
+            addBox(bodyBoxes, box);
+        }
     }
     const std::vector<CollisionRecord>& answered = manager.getAnsweredContacts();
     std::vector<SbVec3f> points;

@@ -4,8 +4,9 @@
 // box (region objects in a colour of their own) and, for the contacts answered in the last step,
 // the contact point, the normal as a short arrow and the crossing triangles of both bodies.
 //
-// A graph of its own, which the program hangs under its scene root; the contacts are drawn over
-// the bodies, since they lie where the meshes overlap. Off at start. While off it is neither
+// A graph of its own, which the program hangs under its scene root. The bodies' boxes are drawn
+// among the bodies; the regions' boxes and the contacts over the scene, since they lie in the
+// walls of the scenery and where the meshes overlap. Off at start. While off it is neither
 // updated nor drawn, and the manager keeps no contacts for it: the step does no work for it.
 
 #include <Inventor/SbColor.h>

@@ -54,14 +54,8 @@ TEST(CageEndToEnd, HelpTextOfTheBoxes)
                          "Snížení odporu prostředí\t\tR\n"
                          "Zapnutí gravitace\t\t\tG+Sipka dolů\n"
                          "Vypnutí gravitace\t\t\tG+Sipka nahoru\n\n"
-                         "Keys of every program:\n\n"
-                         "Pause and resume\t\t\tP\n"
-                         "One step while paused\t\t\tN\n"
-                         "Restart from the start\t\t\tBackspace\n"
-                         "Overlay: frame rate, step, collisions\t\tF2\n"
-                         "Collision view: boxes, contacts, normals\tF3\n"
-                         "Quit\t\t\t\tEsc\n"
-                         "\n[/message box]\n"),
+                         // The shell's keys follow in the same box (the game's test has them all).
+                         "Keys of every program:\n"),
               std::string::npos)
         << r.err;
 }

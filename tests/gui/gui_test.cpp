@@ -57,23 +57,25 @@ int overlayPixels(const QImage& image)
     return n;
 }
 
+// The window's picture after a run of `program` with `events`, on the virtual clock; a null
+// image after a failure of the test.
+QImage pictureOf(const std::string& program, int frames, const std::string& events)
+{
+    const std::string shot = e2e::tempPath(".png");
+    const auto r = e2e::run(e2e::bin(program) + " --dt 0.0166 --seed 1 --quiet --frames " + std::to_string(frames) +
+                                " --events " + e2e::writeTemp(events) + " --screenshot " + shot,
+                            120, XVFB);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(shot));
+    std::remove(shot.c_str());
+    EXPECT_FALSE(image.isNull());
+    return image;
+}
+
 TEST(Gui, F2ShowsTheOverlayInTheCorner)
 {
-    int pixels[2] = {0, 0};
-    for (int f2 = 0; f2 < 2; ++f2) {
-        const std::string shot = e2e::tempPath(".png");
-        const std::string events = f2 ? "2 press F2\n3 release F2\n" : "";
-        const auto r = e2e::run(e2e::bin("cage-shapes") + " --dt 0.0166 --seed 1 --frames 30 --quiet --events " +
-                                    e2e::writeTemp(events) + " --screenshot " + shot,
-                                120, XVFB);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const QImage image(QString::fromStdString(shot));
-        ASSERT_FALSE(image.isNull());
-        pixels[f2] = overlayPixels(image);
-        std::remove(shot.c_str());
-    }
-    EXPECT_LT(pixels[0], 20) << "off at start";
-    EXPECT_GT(pixels[1], 400) << "four lines of text";
+    EXPECT_LT(overlayPixels(pictureOf("cage-shapes", 30, "")), 20) << "off at start";
+    EXPECT_GT(overlayPixels(pictureOf("cage-shapes", 30, "2 press F2\n3 release F2\n")), 400) << "lines of text";
 }
 
 // Pixels of the collision view's colours: the green of the bodies' boxes, the blue of the
@@ -101,23 +103,12 @@ ViewPixels viewPixels(const QImage& image)
 TEST(Gui, F3DrawsBoxesAndTheLastStepsContacts)
 {
     // cage-blocks answers two contacts in frame 82: a cube against a cube, a cube against the box.
-    ViewPixels seen[2];
-    for (int f3 = 0; f3 < 2; ++f3) {
-        const std::string shot = e2e::tempPath(".png");
-        const std::string events = f3 ? "2 press F3\n3 release F3\n" : "";
-        const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --frames 82 --quiet --events " +
-                                    e2e::writeTemp(events) + " --screenshot " + shot,
-                                120, XVFB);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const QImage image(QString::fromStdString(shot));
-        ASSERT_FALSE(image.isNull());
-        seen[f3] = viewPixels(image);
-        std::remove(shot.c_str());
-    }
-    EXPECT_LT(seen[0].boxes, 30) << "off at start";
-    EXPECT_LT(seen[0].contacts, 30);
-    EXPECT_GT(seen[1].boxes, 400) << "five boxes";
-    EXPECT_GT(seen[1].contacts, 150) << "triangles, points and arrows";
+    const ViewPixels off = viewPixels(pictureOf("cage-blocks", 82, ""));
+    const ViewPixels on = viewPixels(pictureOf("cage-blocks", 82, "2 press F3\n3 release F3\n"));
+    EXPECT_LT(off.boxes, 30) << "off at start";
+    EXPECT_LT(off.contacts, 30);
+    EXPECT_GT(on.boxes, 400) << "five boxes";
+    EXPECT_GT(on.contacts, 150) << "triangles, points and arrows";
 }
 
 std::string poses(const e2e::Result& r)

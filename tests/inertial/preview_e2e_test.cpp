@@ -75,6 +75,25 @@ protected:
         XFlush(x_);
     }
 
+    // Starts the tool on `file` with a step and precision 1 in the test's folder; its window, or
+    // 0 when none opened.
+    Window launch(const char* file, const char* step)
+    {
+        tool_ = ::fork();
+        if (tool_ == 0) {
+            if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+            if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
+            ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, file, step, "1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        Window window = 0;
+        for (int i = 0; i < 200 && window == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window = findWindow("wiev");
+        }
+        return window;
+    }
+
     TempDir dir_;
     pid_t tool_ = -1;
     Display* x_ = nullptr;
@@ -82,19 +101,7 @@ protected:
 
 TEST_F(Preview, WindowOpensAndQuitKeyEndsWithStatusZero)
 {
-    tool_ = ::fork();
-    if (tool_ == 0) {
-        if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-        ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, "box.wrl", "0.1", "1",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findWindow("wiev");
-    }
+    const Window window = launch("box.wrl", "0.1");
     ASSERT_NE(window, 0u) << "no preview window";
     // Keys that only change the view leave it open.
     sendKey(window, XK_k);
@@ -144,18 +151,7 @@ TEST_F(Preview, FacesModeIsLitSoTheShapeReads)
 {
     // A torus: faces turned every way towards the eye.
     dir_.write("torus.wrl", inertial::testing::vrmlText(inertial::testing::torusMesh(3, 1, {0, 0, 0}, 24, 12)));
-    tool_ = ::fork();
-    if (tool_ == 0) {
-        if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-        ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, "torus.wrl", "-20", "1", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findWindow("wiev");
-    }
+    const Window window = launch("torus.wrl", "-20");
     ASSERT_NE(window, 0u) << "no preview window";
     sendKey(window, XK_n);  // no origin marker: only the mesh's green
     sendKey(window, XK_3);
