@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+class SoEvent;
+
 class EventRecorder
 {
 public:
@@ -19,14 +21,22 @@ public:
     EventRecorder(const EventRecorder&) = delete;
     EventRecorder& operator=(const EventRecorder&) = delete;
 
-    // Creates or empties the file; false with `error` set when it cannot be written.
-    bool open(const std::string& path, std::string& error);
+    // Creates or empties `path` and writes the head of the script; false with `error` set when it
+    // cannot be written, or when it is the events file the run replays (`replayed`, may be "").
+    bool start(const std::string& path, const std::string& replayed, const std::string& commandLine,
+               std::string& error);
     bool isOpen() const { return file != nullptr; }
     const std::string& path() const { return name; }
 
-    void comment(const std::string& text);
     void seed(unsigned seed);
-    void write(const ScriptedEvent& event);
+    // A keyboard or mouse-button event the scene received, for `frame`; others are left out.
+    void input(const SoEvent* event, long frame);
+    // The cursor where the program saw it (pixels from the window's corner): written when it is
+    // not where the recording has it.
+    void cursorSeen(int x, int y, long frame);
+    // The program moved the cursor itself; its replay will do the same.
+    void cursorMoved(int x, int y);
+    void step(double seconds, long frame);
     // The frame's lines are written out.
     void endFrame();
     // Writes the close line at `lastFrame` (none before the first frame) and closes the file.
@@ -34,9 +44,12 @@ public:
     bool finish(long lastFrame);
 
 private:
+    void write(const ScriptedEvent& event);
     void line(const std::string& text);
 
     std::FILE* file = nullptr;  // owned
     std::string name;
     bool failed = false;
+    bool cursorKnown = false;   // the script holds the cursor where the program last saw it
+    int cursorX = 0, cursorY = 0;
 };

@@ -65,8 +65,6 @@ struct Harness
 
     std::string commandLine;
     EventRecorder recorder;
-    bool cursorKnown = false;   // the recording holds the cursor where the program last saw it
-    Point lastCursor{0, 0};     // from the window's top left corner
 };
 
 Harness harness;
@@ -122,13 +120,6 @@ bool loadEvents(const std::string& file, std::string& error)
     return true;
 }
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat x, y;
-    if (::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0) return a == b;
-    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // The program and its arguments as typed, for the recording's first line.
 std::string commandLine(int argc, char** argv)
 {
@@ -137,19 +128,6 @@ std::string commandLine(int argc, char** argv)
     if (slash != std::string::npos) line.erase(0, slash + 1);
     for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
     return line;
-}
-
-bool startRecording(std::string& error)
-{
-    const Options& o = harness.options;
-    if (!o.eventsFile.empty() && sameFile(o.recordFile, o.eventsFile)) {
-        error = "--record would write over the events file it replays; name another file";
-        return false;
-    }
-    if (!harness.recorder.open(o.recordFile, error)) return false;
-    harness.recorder.comment("events recorded by: " + harness.commandLine);
-    harness.recorder.comment("replay: the same program and options, with --events " + o.recordFile);
-    return true;
 }
 
 Point fromWindowCorner(Point p)
@@ -162,52 +140,8 @@ Point fromWindowCorner(Point p)
 // recording: between frames for the frame that comes next, during a frame's delivery for it.
 void recordInput(void*, SoEventCallback* node)
 {
-    if (!harness.recorder.isOpen() || harness.over) return;
-    const SoEvent* event = node->getEvent();
-    const auto* button = dynamic_cast<const SoButtonEvent*>(event);
-    if (!button || (button->getState() != SoButtonEvent::DOWN && button->getState() != SoButtonEvent::UP))
-        return;
-    ScriptedEvent ev;
-    ev.frame = harness.delivering ? harness.frame : harness.frame + 1;
-    ev.type = button->getState() == SoButtonEvent::DOWN ? ScriptedEvent::PRESS : ScriptedEvent::RELEASE;
-    if (const auto* key = dynamic_cast<const SoKeyboardEvent*>(event)) {
-        ev.code = key->getKey();
-        if (keyNameForCode(ev.code).empty()) return;  // not a key the scene can tell apart
-    } else if (const auto* mouse = dynamic_cast<const SoMouseButtonEvent*>(event)) {
-        ev.isButton = true;
-        ev.code = mouse->getButton();
-        if (ev.code < SoMouseButtonEvent::BUTTON1 || ev.code > SoMouseButtonEvent::BUTTON3) return;
-    } else {
-        return;
-    }
-    harness.recorder.write(ev);
-}
-
-// Whether a picture can be written at `path`: an X display to draw on (headless runs draw in a
-// window of their own too), a folder that exists and takes files, and no folder in the way.
-bool screenshotPossible(const std::string& path, std::string& why)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat info;
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        why = "there is no folder " + folder;
-        return false;
-    }
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) {
-        why = "it is a folder";
-        return false;
-    }
-    if (::access(folder.c_str(), W_OK) != 0 || (exists && ::access(path.c_str(), W_OK) != 0)) {
-        why = "it cannot be written there";
-        return false;
-    }
-    if (!displayReachable()) {
-        why = "no X display to draw on (try xvfb-run)";
-        return false;
-    }
-    return true;
+    if (harness.recorder.isOpen() && !harness.over)
+        harness.recorder.input(node->getEvent(), harness.delivering ? harness.frame : harness.frame + 1);
 }
 
 bool scripted()
@@ -267,7 +201,8 @@ bool takeOptions(int& argc, char** argv, std::string& error)
     if (!parseOptions(argc, argv, harness.options, error)) return false;
     harness.optionsTaken = true;
     if (!harness.options.eventsFile.empty() && !loadEvents(harness.options.eventsFile, error)) return false;
-    return harness.options.recordFile.empty() || startRecording(error);
+    const Options& o = harness.options;
+    return o.recordFile.empty() || harness.recorder.start(o.recordFile, o.eventsFile, harness.commandLine, error);
 }
 
 const char* optionsHelp()
@@ -368,18 +303,9 @@ Rect getWindowRect(Window* window)
 Point getCursorPos()
 {
     const Point p = harness.backend->getCursorPos();
-    if (!harness.recorder.isOpen()) return p;
-    // Written where the program sees the cursor move, for the frame that sees it.
-    const Point seen = fromWindowCorner(p);
-    if (!harness.cursorKnown || seen.x != harness.lastCursor.x || seen.y != harness.lastCursor.y) {
-        ScriptedEvent ev;
-        ev.frame = harness.frame;
-        ev.type = ScriptedEvent::CURSOR;
-        ev.x = seen.x;
-        ev.y = seen.y;
-        harness.recorder.write(ev);
-        harness.cursorKnown = true;
-        harness.lastCursor = seen;
+    if (harness.recorder.isOpen()) {
+        const Point seen = fromWindowCorner(p);
+        harness.recorder.cursorSeen(seen.x, seen.y, harness.frame);
     }
     return p;
 }
@@ -387,9 +313,10 @@ Point getCursorPos()
 void setCursorPos(int x, int y)
 {
     harness.backend->setCursorPos(x, y);
-    // The program's own move: its replay makes it again.
-    harness.lastCursor = fromWindowCorner(Point{x, y});
-    harness.cursorKnown = true;
+    if (harness.recorder.isOpen()) {
+        const Point moved = fromWindowCorner(Point{x, y});
+        harness.recorder.cursorMoved(moved.x, moved.y);
+    }
 }
 
 SbTime now()
@@ -421,13 +348,7 @@ bool beginFrame()
 SbTime frameStep(SbTime measured)
 {
     const SbTime step = harness.frameHasStep ? SbTime(harness.frameStep) : measured;
-    if (harness.recorder.isOpen()) {
-        ScriptedEvent ev;
-        ev.frame = harness.frame;
-        ev.type = ScriptedEvent::STEP;
-        ev.step = step.getValue();
-        harness.recorder.write(ev);
-    }
+    if (harness.recorder.isOpen()) harness.recorder.step(step.getValue(), harness.frame);
     return step;
 }
 
