@@ -20,8 +20,6 @@
 #include <fstream>
 #include <string>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace windowsystem {
