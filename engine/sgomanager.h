@@ -76,7 +76,7 @@ public:
     AnimatedSprite* getSprite(int index) const { return spriteList[index]; }
     int getCollisionCount() const { return collisionCount; }
 
-    // --- collision view ----------------------------------------------------------------------------
+    // --- collision view ------------------------------------------------------------------------
     // While kept, a copy of every record answered in a step stays until the next step begins, so
     // that the contacts the engine saw can be drawn. Off by default, and then the step does no
     // work for it. Kept records have their contact point and, unless a missile's, their normal:

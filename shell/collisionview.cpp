@@ -130,6 +130,10 @@ void CollisionView::Lines::clear()
 
 void CollisionView::Lines::commit()
 {
+    // Unchanged lines (the boxes of the scenery) are not set again: Coin would draw them anew.
+    if (corners == shownCorners && indices == shownIndices) return;
+    shownCorners = corners;
+    shownIndices = indices;
     points->point.setValues(0, static_cast<int>(corners.size()), corners.data());
     points->point.setNum(static_cast<int>(corners.size()));
     shape->coordIndex.setValues(0, static_cast<int>(indices.size()), indices.data());

@@ -52,6 +52,8 @@ private:
         SoIndexedLineSet* shape;
         std::vector<SbVec3f> corners;
         std::vector<int32_t> indices;
+        std::vector<SbVec3f> shownCorners;  // what the nodes hold
+        std::vector<int32_t> shownIndices;
         void clear();
         void commit();
     };
