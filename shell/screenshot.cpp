@@ -28,9 +28,11 @@ bool displayReachable()
     return true;
 }
 
-// Whether a picture can be written at `path`: an X display to draw on (headless runs draw in a
-// window of their own too), a folder that exists and takes files, and no folder in the way.
-bool screenshotPossible(const std::string& path, std::string& why)
+// Whether a picture can be written at `path`: a folder that exists and takes files, no folder in
+// the way, and, when `needsDisplay`, an X display to draw on. A window in the Qt backend asks for
+// the display itself: a second look would close the server's only client just before the window
+// connects, and the server resets then, refusing that connection now and then.
+bool screenshotPossible(const std::string& path, bool needsDisplay, std::string& why)
 {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -48,7 +50,7 @@ bool screenshotPossible(const std::string& path, std::string& why)
         why = "it cannot be written there";
         return false;
     }
-    if (!displayReachable()) {
+    if (needsDisplay && !displayReachable()) {
         why = "no X display to draw on (try xvfb-run)";
         return false;
     }

@@ -226,7 +226,8 @@ Window* init(int& argc, char** argv, const char* appName, const char* className)
         std::exit(2);
     }
     // A picture that cannot be written is known now: say so before the run, not after it.
-    if (!harness.options.screenshot.empty() && !screenshotPossible(harness.options.screenshot, error)) {
+    const Options& o = harness.options;
+    if (!o.screenshot.empty() && !screenshotPossible(o.screenshot, o.headless, error)) {
         std::fprintf(stderr, "voidrun: cannot write the screenshot %s: %s\n",
                      harness.options.screenshot.c_str(), error.c_str());
         std::exit(1);
