@@ -1,5 +1,6 @@
 #include "engine/scenegraphobject.h"
 
+#include "engine/diagnostics.h"
 #include "engine/findnode.h"
 #include "engine/meshcheck.h"
 #include "engine/objectlight.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <string>
 #include <cstdlib>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -169,9 +171,11 @@ void SceneGraphObject::buildSceneNodes()
 
 namespace {
 
-// The file as Coin's search list finds it, or an empty string after saying where it looked.
+// The file as Coin's search list finds it, or an empty string after saying where it looked. A
+// file that several bodies use is reported once, not once per body.
 SbString findMeshFile(const char* fileName)
 {
+    static std::set<std::string> reported;
     const SbStringList& directories = SoInput::getDirectories();
     const SbString path = SoInput::searchForFile(fileName, directories, SbStringList());
     if (path.getLength() > 0) {
@@ -182,10 +186,12 @@ SbString findMeshFile(const char* fileName)
             file && ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
         if (file) std::fclose(file);
         if (readable) return path;
-        std::fprintf(stderr, "voidrun: cannot read the mesh file '%s'\n", path.getString());
+        if (reported.insert(fileName).second)
+            std::fprintf(stderr, "%s: cannot read the mesh file '%s'\n", programName(), path.getString());
         return SbString();
     }
-    std::fprintf(stderr, "voidrun: cannot find the mesh file '%s'; looked in:\n", fileName);
+    if (!reported.insert(fileName).second) return path;
+    std::fprintf(stderr, "%s: cannot find the mesh file '%s'; looked in:\n", programName(), fileName);
     for (int k = 0; k < directories.getLength(); ++k)
         std::fprintf(stderr, "  '%s'\n", directories[k]->getString());
     return path;
@@ -216,7 +222,7 @@ SoSeparator* SceneGraphObject::readMesh(SoInput& input, const char* name)
     shape->ref();
     std::string problem;
     if (!meshIndicesValid(shape, problem)) {
-        std::fprintf(stderr, "voidrun: %s is not used: %s\n", name, problem.c_str());
+        std::fprintf(stderr, "%s: %s is not used: %s\n", programName(), name, problem.c_str());
         shape->unref();
         return nullptr;
     }
@@ -262,8 +268,8 @@ void SceneGraphObject::readMassProperties(SoSeparator* root)
     const char* bad = nullptr;
     if (!readAnnotation(root, e, &bad)) {
         if (bad)
-            std::fprintf(stderr, "voidrun: a mass-property node holds \"%s\", not a finite number; "
-                                 "the node is ignored\n", bad);
+            std::fprintf(stderr, "%s: a mass-property node holds \"%s\", not a finite number; "
+                                 "the node is ignored\n", programName(), bad);
         return;
     }
     inertia = SbMatrix(e[0], e[1], e[2], 0, e[3], e[4], e[5], 0, e[6], e[7], e[8], 0, 0, 0, 0, 1);

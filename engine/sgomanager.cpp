@@ -122,6 +122,7 @@ double SGOManager::mechanicalEnergy() const
 
 void SGOManager::step(double time, double dt)
 {
+    answered.clear();
     // Explosions first; a sprite may take itself out of the scene here.
     for (size_t k = 0; k < spriteList.size(); ++k)
         if (spriteList[k]->isActive()) spriteList[k]->tick(time, dt);

@@ -92,6 +92,15 @@ public:
     static constexpr double REST_TIME = 1.0;         // seconds
     static constexpr float REST_SHARE = 0.025f;      // of the body's size, beyond the settling of a step
 
+    // --- collision view ------------------------------------------------------------------------
+    // While kept, a copy of every record answered in a step stays until the next step begins, so
+    // that the contacts the engine saw can be drawn. Off by default, and then the step does no
+    // work for it. Kept records have their contact point and, unless a missile's, their normal:
+    // a ball contact gets the point on the line between the centres and that line as its normal.
+    void keepAnsweredContacts(bool keep);
+    bool keepsAnsweredContacts() const { return keepingAnswered; }
+    const std::vector<CollisionRecord>& getAnsweredContacts() const { return answered; }
+
     // --- stepping --------------------------------------------------------------------------------
     // `time`: absolute time in seconds; `dt`: time step in seconds.
     void step(double time, double dt);
@@ -142,6 +151,15 @@ public:
     static constexpr float SEPARATION_SLOP = 0.02f;
 
 private:
+    // Keeps a copy of record k, just answered, while the collision view asks for it.
+    void keepAnswered(int k)
+    {
+        if (keepingAnswered) copyAnswered(k);
+    }
+    void copyAnswered(int k);
+    bool keepingAnswered = false;
+    std::vector<CollisionRecord> answered;  // of the last step, world frame; empty while not kept
+
     // Plays an explosion at `centre`: reuses the first finished sprite or makes a new one.
     void startExplosion(SbVec3f centre, float size, double time, double dt);
 

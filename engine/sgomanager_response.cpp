@@ -69,6 +69,7 @@ void SGOManager::resolveCollisions(double time, double dt)
         // A detonation may delete objects and so invalidate the indices of every record left:
         // the pass ends with it.
         if (sgoList[a]->getKind() == KIND_MISSILE || sgoList[b]->getKind() == KIND_MISSILE) {
+            keepAnswered(static_cast<int>(k));
             ExpMiss(static_cast<int>(k), time, dt, oneStatic);
             return;
         }
@@ -113,6 +114,7 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
         takePassVolume(b);
         redone[a] = redone[b] = 1;
     }
+    keepAnswered(k);
 }
 
 // A pair that the redone step leaves deeper in each other than the slop is moved apart along

@@ -7,7 +7,7 @@ packages=(
   libcoin-dev libsoqt520-dev qtbase5-dev libsimage-dev
   freeglut3-dev libglu1-mesa-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
   clang libclang-rt-14-dev
   libassimp-dev
 )

@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include "engine/sgomanager.h"
+#include "shell/collisionview.h"
 #include "shell/datapaths.h"
 #include "shell/followcamera.h"
 #include "shell/frameclock.h"
@@ -61,6 +62,7 @@ ShellKeys shellKeys;
 PauseState pause;
 Overlay* overlay = nullptr;
 double overlayRefreshed = -1;  // frame clock time of the last text update
+CollisionView* collisionView = nullptr;
 
 void keyboardCallback(void*, SoEventCallback* node)
 {
@@ -105,8 +107,8 @@ void setPaused(bool paused)
     renderArea->setTitle(pause.title());
 }
 
-// P, N, Backspace and F2; Esc is taken first, before the frame waits for its turn. False when
-// the run must end: a restart could not build the scene again.
+// P, N, Backspace, F2 and F3; Esc is taken first, before the frame waits for its turn. False
+// when the run must end: a restart could not build the scene again.
 bool shellKeySteps()
 {
     if (shellKeys.take(ShellKey::PAUSE)) setPaused(!pause.isPaused());
@@ -119,6 +121,10 @@ bool shellKeySteps()
     }
     if (shellKeys.take(ShellKey::OVERLAY)) {
         overlay->toggle();
+        overlayRefreshed = -1;
+    }
+    if (shellKeys.take(ShellKey::COLLISIONS)) {
+        collisionView->toggle();
         overlayRefreshed = -1;
     }
     return true;
@@ -139,7 +145,8 @@ void simulate(SbTime now, SbTime dt)
 void showHelpOnRequest()
 {
     if (!keyboardState->isDown(KEY_H) && !keyboardState->isDown(KEY_F1)) return;
-    windowsystem::messageBox(mainWindow, program->helpText, HELP_CAPTION);
+    windowsystem::messageBox(mainWindow, (std::string(program->helpText) + SHELL_KEYS_HELP).c_str(),
+                             HELP_CAPTION);
     // The box is modal: releases made while it was open never arrived.
     keyboardState->clearKey(KEY_H);
     keyboardState->clearKey(KEY_F1);
@@ -173,9 +180,16 @@ void updateOverlay(SbTime now)
     status.collisions = manager->getCollisionCount();
     status.damping = manager->getDamping();
     status.paused = pause.isPaused();
+    status.contactsShown = collisionView->isVisible() ? collisionView->contactCount() : -1;
     std::vector<std::string> lines = statusLines(status);
     if (program->overlayLines) program->overlayLines(lines);
     overlay->setLines(lines);
+}
+
+// The collision view follows the poses and the contacts of this frame's step.
+void updateCollisionView()
+{
+    if (collisionView->isVisible()) collisionView->update(*manager, camera->getCamera()->position.getValue());
 }
 
 void frameCallback(void*, SoSensor* sensor)
@@ -191,10 +205,11 @@ void frameCallback(void*, SoSensor* sensor)
         return;
     }
     const SbTime now = windowsystem::now();
-    const SbTime dt = frameClock.measureStep(now);
+    const SbTime dt = windowsystem::frameStep(frameClock.measureStep(now));
     // While paused only the help box answers; the keys that steer or change the simulation
     // wait, so that nothing piles up for the next step.
     const bool advance = pause.advanceThisFrame();
+    collisionView->prepare(*manager);
     if (advance) simulate(now, dt);
     showHelpOnRequest();
     if (advance) {
@@ -202,6 +217,7 @@ void frameCallback(void*, SoSensor* sensor)
         dampingKeys();
         if (program->frameSteps) program->frameSteps();
     }
+    updateCollisionView();
     updateOverlay(now);
     windowsystem::endFrame();
     sensor->schedule();
@@ -226,6 +242,8 @@ void tearDown(SoOneShotSensor* sensor)
     renderArea = nullptr;
     delete overlay;
     overlay = nullptr;
+    delete collisionView;
+    collisionView = nullptr;
     root->unref();
     root = nullptr;
     SoDB::cleanup();
@@ -259,7 +277,10 @@ int run(int argc, char** argv, const Program& p)
     if (!datapaths::found(p.usage.program)) return 1;
     mainWindow = windowsystem::init(argc, argv, argv[0], "SoWin");
     if (!mainWindow) std::exit(1);
-    windowsystem::fixedSeed(startSeed);
+    // Seeded again once the window system is up, since its start may draw numbers: a restart,
+    // a run with the same --seed and the replay of a recording all draw the same ones.
+    startSeed = windowsystem::runSeed(startSeed);
+    std::srand(startSeed);
     pacer = FramePacer(windowsystem::paced() ? settings.fps : 0);
 
     datapaths::addToSearchList();
@@ -277,6 +298,8 @@ int run(int argc, char** argv, const Program& p)
     createManager();
     const bool contentBuilt = program->buildContent();
     insertEventCallbacks();
+    collisionView = new CollisionView;
+    root->addChild(collisionView->getGraph());
     overlay = new Overlay;
     root->addChild(overlay->getGraph());
 
@@ -291,10 +314,10 @@ int run(int argc, char** argv, const Program& p)
     renderArea->setTitle("Voidrun");
     renderArea->show();
     windowsystem::show(mainWindow);
-    windowsystem::mainLoop();
+    const bool delivered = windowsystem::mainLoop();
     reportRun();
     tearDown(sensor);
-    return 0;
+    return delivered ? 0 : 1;
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 // measured and capped time step, the help box, the damping keys, and the teardown. Each program
 // plugs in its content, its help text and its own frame steps. Around them the shell gives every
 // program its command line, its data lookup, frame pacing, the shell keys (quit, pause, step,
-// restart, overlay) and the quiet switch; each of those is a module of its own.
+// restart, overlay, collision view) and the quiet switch; each of those is a module of its own.
 
 #include "shell/options.h"
 #include "shell/windowsystem.h"

@@ -18,6 +18,8 @@ const char* const SHELL_KEYS =
     "  N                   one simulation step while paused\n"
     "  Backspace           restart the scene from its start\n"
     "  F2                  overlay: frame rate, step time, objects, collisions, damping\n"
+    "  F3                  collision view: world boxes; the last step's contact points, normals\n"
+    "                      and crossing triangles\n"
     "  Esc                 quit (as closing the window does)\n";
 
 // Takes the program's own options out of argv; false with `error` set on a bad one.

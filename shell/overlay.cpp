@@ -33,6 +33,9 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
         format("objects %.0f, collisions %.0f", s.objects, s.collisions),
         format("damping %.2g", s.damping),
     };
+    lines.push_back(s.contactsShown < 0 ? std::string("F3 shows the collision view")
+                                        : format("collision view: %.0f contacts in the last step (F3 hides)",
+                                                 s.contactsShown));
     if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
     return lines;
 }

@@ -26,6 +26,7 @@ struct OverlayStatus
     int collisions = 0;         // impulses computed since the start
     float damping = 0;
     bool paused = false;
+    int contactsShown = -1;     // contacts the collision view draws; -1 while it is off
 };
 
 std::vector<std::string> statusLines(const OverlayStatus& status);

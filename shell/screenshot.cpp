@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace windowsystem {
@@ -23,6 +25,35 @@ bool displayReachable()
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XCloseDisplay(display);
+    return true;
+}
+
+// Whether a picture can be written at `path`: a folder that exists and takes files, no folder in
+// the way, and, when `needsDisplay`, an X display to draw on. A window in the Qt backend asks for
+// the display itself: a second look would close the server's only client just before the window
+// connects, and the server resets then, refusing that connection now and then.
+bool screenshotPossible(const std::string& path, bool needsDisplay, std::string& why)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        why = "there is no folder " + folder;
+        return false;
+    }
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        why = "it is a folder";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK) != 0 || (exists && ::access(path.c_str(), W_OK) != 0)) {
+        why = "it cannot be written there";
+        return false;
+    }
+    if (needsDisplay && !displayReachable()) {
+        why = "no X display to draw on (try xvfb-run)";
+        return false;
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The keys every simulation program has beside its key table: Esc quits, P pauses and resumes,
-// N steps once while paused, Backspace restarts the scene, F2 shows or hides the overlay.
+// N steps once while paused, Backspace restarts the scene, F2 shows or hides the overlay, F3 the
+// collision view.
 //
 // Unlike the held flags of the key table, these act once per press: a press is remembered until
 // the frame takes it, so a tap shorter than a frame still counts, and the repeated presses of a
@@ -9,7 +10,10 @@
 
 class SoEvent;
 
-enum class ShellKey { QUIT, PAUSE, STEP, RESTART, OVERLAY };
+enum class ShellKey { QUIT, PAUSE, STEP, RESTART, OVERLAY, COLLISIONS };
+
+// The shell's keys as lines of the help box, after the program's own text (UTF-8).
+extern const char* const SHELL_KEYS_HELP;
 
 class ShellKeys
 {
@@ -20,7 +24,7 @@ public:
     bool take(ShellKey key);
 
 private:
-    static const int COUNT = 5;
+    static const int COUNT = 6;
     bool held[COUNT] = {};
     bool pressed[COUNT] = {};
 };

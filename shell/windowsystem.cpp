@@ -1,5 +1,6 @@
 #include "shell/windowsystem.h"
 
+#include "shell/eventrecorder.h"
 #include "shell/eventscript.h"
 #include "shell/optionreader.h"
 #include "shell/windowsystem_backend.h"
@@ -8,13 +9,17 @@
 #include <Inventor/actions/SoHandleEventAction.h>
 #include <Inventor/events/SoKeyboardEvent.h>
 #include <Inventor/events/SoMouseButtonEvent.h>
+#include <Inventor/nodes/SoEventCallback.h>
+#include <Inventor/nodes/SoGroup.h>
 #include <Inventor/nodes/SoNode.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace windowsystem {
@@ -31,6 +36,7 @@ struct Options
     std::string screenshot;
     bool stats = false;
     bool poses = false;
+    std::string recordFile;
 };
 
 struct Harness
@@ -40,11 +46,23 @@ struct Harness
     Backend* backend = nullptr;
     std::vector<ScriptedEvent> events;
     size_t nextEvent = 0;
+    bool delivering = false;  // the scripted events of a frame are being delivered
     long frame = 0;
-    SoNode* sceneRoot = nullptr;  // not referenced: the program holds it
+    SoNode* sceneRoot = nullptr;   // not referenced: the program holds it
+    // What the render area shows and scripted events are delivered to: the recorder's event
+    // callback, then the program's scene. Referenced while the render area lives.
+    SoGroup* eventRoot = nullptr;
     Window* window = nullptr;
     bool over = false;  // the run has ended; no further frame may start
-    Point virtualCursor{320, 240};
+
+    // A script with time steps drives the clock: frame k sees 1000 s plus the steps up to k.
+    bool stepped = false;
+    bool frameHasStep = false;  // this frame's script gave its step
+    double frameStep = 0;
+    double virtualTime = 0;
+
+    std::string commandLine;
+    EventRecorder recorder;
 };
 
 Harness harness;
@@ -69,6 +87,7 @@ bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
         } else if (arg == "--screenshot") ok = r.value(o.screenshot);
         else if (arg == "--stats") o.stats = true;
         else if (arg == "--poses") o.poses = true;
+        else if (arg == "--record") ok = r.value(o.recordFile);
         else argv[out++] = argv[r.i];
         if (!ok) return false;
     }
@@ -84,11 +103,43 @@ bool loadEvents(const std::string& file, std::string& error)
         error = "cannot open the events file '" + file + "'";
         return false;
     }
-    if (!parseEventScript(in, harness.events, error)) {
+    EventScript script;
+    if (!parseEventScript(in, script, error)) {
         error = file + ": " + error;
         return false;
     }
+    harness.events = std::move(script.events);
+    harness.stepped = script.hasSteps;
+    // A recording replays with the seed it ran with, unless --seed says otherwise.
+    if (script.hasSeed && !harness.options.hasSeed) {
+        harness.options.hasSeed = true;
+        harness.options.seed = script.seed;
+    }
     return true;
+}
+
+// The program and its arguments as typed, for the recording's first line.
+std::string commandLine(int argc, char** argv)
+{
+    std::string line = argv[0];
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos) line.erase(0, slash + 1);
+    for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+    return line;
+}
+
+Point fromWindowCorner(Point p)
+{
+    const Rect rect = getWindowRect(harness.window);
+    return Point{p.x - rect.left, p.y - rect.top};
+}
+
+// Keyboard and mouse-button events on their way to the program's scene, written into the
+// recording: between frames for the frame that comes next, during a frame's delivery for it.
+void recordInput(void*, SoEventCallback* node)
+{
+    if (harness.recorder.isOpen() && !harness.over)
+        harness.recorder.input(node->getEvent(), harness.delivering ? harness.frame : harness.frame + 1);
 }
 
 bool scripted()
@@ -102,14 +153,21 @@ void deliver(const ScriptedEvent& ev)
     case ScriptedEvent::CLOSE:
         close();
         return;
-    case ScriptedEvent::CURSOR:
-        setCursorPos(ev.x, ev.y);
+    case ScriptedEvent::CURSOR: {
+        // Not through setCursorPos: a recording of this run must see the program read it.
+        const Rect rect = getWindowRect(harness.window);
+        harness.backend->setCursorPos(rect.left + ev.x, rect.top + ev.y);
+        return;
+    }
+    case ScriptedEvent::STEP:
+        harness.frameHasStep = true;
+        harness.frameStep = ev.step;
         return;
     case ScriptedEvent::PRESS:
     case ScriptedEvent::RELEASE:
         break;
     }
-    if (!harness.sceneRoot) return;
+    if (!harness.eventRoot) return;
     const SoButtonEvent::State state =
         ev.type == ScriptedEvent::PRESS ? SoButtonEvent::DOWN : SoButtonEvent::UP;
     SoKeyboardEvent key;
@@ -124,22 +182,25 @@ void deliver(const ScriptedEvent& ev)
     event->setState(state);
     event->setTime(now());
     const SbViewportRegion vp = harness.backend->viewport();
-    const Point cursor = getCursorPos();
+    const Point cursor = harness.backend->getCursorPos();  // the layer's own look: not recorded
     const Rect rect = getWindowRect(harness.window);
     event->setPosition(SbVec2s(static_cast<short>(cursor.x - rect.left),
                                static_cast<short>(vp.getWindowSize()[1] - 1 - (cursor.y - rect.top))));
     SoHandleEventAction action(vp);
     action.setEvent(event);
-    action.apply(harness.sceneRoot);
+    action.apply(harness.eventRoot);
 }
 
 }  // namespace
 
 bool takeOptions(int& argc, char** argv, std::string& error)
 {
+    harness.commandLine = commandLine(argc, argv);
     if (!parseOptions(argc, argv, harness.options, error)) return false;
     harness.optionsTaken = true;
-    return harness.options.eventsFile.empty() || loadEvents(harness.options.eventsFile, error);
+    if (!harness.options.eventsFile.empty() && !loadEvents(harness.options.eventsFile, error)) return false;
+    const Options& o = harness.options;
+    return o.recordFile.empty() || harness.recorder.start(o.recordFile, o.eventsFile, harness.commandLine, error);
 }
 
 const char* optionsHelp()
@@ -149,7 +210,9 @@ const char* optionsHelp()
            "  --dt S              virtual clock: frame k sees the time 1000 + k*S seconds\n"
            "  --events FILE       scripted input: lines 'FRAME press|release KEY', 'FRAME cursor X Y',\n"
            "                      'FRAME close'\n"
-           "  --seed N            fixed random seed\n"
+           "  --seed N            fixed random seed (a recording's own, when it is replayed)\n"
+           "  --record FILE       write the run's input and time steps as they come, as an events\n"
+           "                      script that --events replays exactly, headless or in a window\n"
            "  --screenshot FILE   write the window's picture as PNG after the last frame\n"
            "  --stats             at the end, one line on stderr about the run and the simulation\n"
            "                      (with the mechanical energy of the moving bodies)\n"
@@ -164,6 +227,13 @@ Window* init(int& argc, char** argv, const char* appName, const char* className)
         std::fprintf(stderr, "voidrun: %s\n", error.c_str());
         std::exit(2);
     }
+    // A picture that cannot be written is known now: say so before the run, not after it.
+    const Options& o = harness.options;
+    if (!o.screenshot.empty() && !screenshotPossible(o.screenshot, o.headless, error)) {
+        std::fprintf(stderr, "voidrun: cannot write the screenshot %s: %s\n",
+                     harness.options.screenshot.c_str(), error.c_str());
+        std::exit(1);
+    }
     harness.backend = harness.options.headless ? makeHeadlessBackend() : makeQtBackend();
     harness.window = harness.backend->init(argc, argv, appName, className);
     if (harness.window && harness.options.hasSeed) std::srand(harness.options.seed);
@@ -175,11 +245,23 @@ RenderArea::RenderArea(Window* parent) : impl(harness.backend->createRenderArea(
 RenderArea::~RenderArea()
 {
     harness.backend->destroyRenderArea(impl);
+    if (harness.eventRoot) harness.eventRoot->unref();
+    harness.eventRoot = nullptr;
 }
 void RenderArea::setSceneGraph(SoNode* root)
 {
     harness.sceneRoot = root;
-    harness.backend->setSceneGraph(impl, root);
+    if (!harness.eventRoot) {
+        harness.eventRoot = new SoGroup;
+        harness.eventRoot->ref();
+        auto* recorder = new SoEventCallback;
+        recorder->addEventCallback(SoKeyboardEvent::getClassTypeId(), recordInput, nullptr);
+        recorder->addEventCallback(SoMouseButtonEvent::getClassTypeId(), recordInput, nullptr);
+        harness.eventRoot->addChild(recorder);
+    }
+    if (harness.eventRoot->getNumChildren() > 1) harness.eventRoot->removeChild(1);
+    harness.eventRoot->addChild(root);
+    harness.backend->setSceneGraph(impl, harness.eventRoot);
 }
 void RenderArea::setTitle(const char* title)
 {
@@ -195,14 +277,18 @@ void show(Window* window)
     harness.backend->show(window);
 }
 
-void mainLoop()
+bool mainLoop()
 {
     if (harness.options.frames != 0) harness.backend->mainLoop();
-    if (!harness.options.screenshot.empty() && harness.sceneRoot) {
-        if (harness.backend->screenshot(harness.sceneRoot, harness.options.screenshot))
-            std::fprintf(stderr, "voidrun: screenshot written to %s\n",
-                         harness.options.screenshot.c_str());
+    if (!harness.recorder.finish(harness.frame)) {
+        std::fprintf(stderr, "voidrun: the recording %s could not be written whole\n",
+                     harness.recorder.path().c_str());
+        return false;
     }
+    if (harness.options.screenshot.empty() || !harness.sceneRoot) return true;
+    if (!harness.backend->screenshot(harness.sceneRoot, harness.options.screenshot)) return false;
+    std::fprintf(stderr, "voidrun: screenshot written to %s\n", harness.options.screenshot.c_str());
+    return true;
 }
 
 void messageBox(Window* window, const char* text, const char* caption)
@@ -217,16 +303,26 @@ Rect getWindowRect(Window* window)
 
 Point getCursorPos()
 {
-    return harness.backend->getCursorPos();
+    const Point p = harness.backend->getCursorPos();
+    if (harness.recorder.isOpen()) {
+        const Point seen = fromWindowCorner(p);
+        harness.recorder.cursorSeen(seen.x, seen.y, harness.frame);
+    }
+    return p;
 }
 
 void setCursorPos(int x, int y)
 {
     harness.backend->setCursorPos(x, y);
+    if (harness.recorder.isOpen()) {
+        const Point moved = fromWindowCorner(Point{x, y});
+        harness.recorder.cursorMoved(moved.x, moved.y);
+    }
 }
 
 SbTime now()
 {
+    if (harness.stepped) return SbTime(1000.0 + harness.virtualTime);
     if (harness.options.dt >= 0)
         return SbTime(1000.0 + static_cast<double>(harness.frame) * harness.options.dt);
     return SbTime::getTimeOfDay();
@@ -236,16 +332,30 @@ bool beginFrame()
 {
     if (harness.over) return false;
     ++harness.frame;
+    harness.frameHasStep = false;
+    harness.delivering = true;
     while (harness.nextEvent < harness.events.size() &&
            harness.events[harness.nextEvent].frame <= harness.frame) {
         deliver(harness.events[harness.nextEvent]);
         ++harness.nextEvent;
     }
+    harness.delivering = false;
+    // A frame the script gives no step (past a recording's end) steps by --dt, or not at all.
+    if (harness.stepped)
+        harness.virtualTime += harness.frameHasStep ? harness.frameStep : std::max(harness.options.dt, 0.0);
     return true;
+}
+
+SbTime frameStep(SbTime measured)
+{
+    const SbTime step = harness.frameHasStep ? SbTime(harness.frameStep) : measured;
+    if (harness.recorder.isOpen()) harness.recorder.step(step.getValue(), harness.frame);
+    return step;
 }
 
 void endFrame()
 {
+    harness.recorder.endFrame();
     if (harness.options.frames >= 0 && harness.frame >= harness.options.frames) {
         harness.over = true;
         harness.backend->exitMainLoop();
@@ -263,10 +373,11 @@ bool paced()
     return !harness.options.headless && harness.options.dt < 0;
 }
 
-bool fixedSeed(unsigned& seed)
+unsigned runSeed(unsigned programSeed)
 {
-    if (harness.options.hasSeed) seed = harness.options.seed;
-    return harness.options.hasSeed;
+    const unsigned seed = harness.options.hasSeed ? harness.options.seed : programSeed;
+    if (harness.recorder.isOpen()) harness.recorder.seed(seed);
+    return seed;
 }
 
 long frameNumber()

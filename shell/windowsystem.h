@@ -16,7 +16,9 @@ class SoNode;
 //   --frames N          the main loop returns after N frames, as when the window is closed
 //   --dt S              virtual clock: frame k sees now() = 1000 + k·S seconds
 //   --events FILE       scripted input, delivered through the scene graph
-//   --seed N            srand(N) after the program's own seeding
+//   --record FILE       write the run's input and time steps as an events script, as they come
+//   --seed N            srand(N) after the program's own seeding (a replayed recording's own
+//                       seed when it has one and --seed is not given)
 //   --screenshot FILE   after the last frame, write the window's picture as PNG (needs X)
 //   --stats             at the end of the run, one line on stderr about the simulation's state
 //   --poses             at the end of the run, one line per body on stderr: its pose
@@ -57,29 +59,37 @@ private:
 
 void show(Window* window);
 // Runs until the main window is closed (or the harness ends the run); idle time runs Coin's
-// scheduled sensors. Writes the screenshot, if one was asked for, before it returns.
-void mainLoop();
+// scheduled sensors. Writes the screenshot, if one was asked for, before it returns. False when
+// something the run was asked for failed (the screenshot could not be written): the program then
+// ends with status 1.
+bool mainLoop();
 // A modal box with one OK button; returns when it is closed. Texts are UTF-8.
 void messageBox(Window* window, const char* text, const char* caption);
 // The whole window rectangle, frame included, in screen pixels.
 Rect getWindowRect(Window* window);
+// A recording writes down where the program saw the cursor, from the window's top left corner.
 Point getCursorPos();
 void setCursorPos(int x, int y);
 
 // The frame clock: the time of day, or the virtual clock under --dt.
 SbTime now();
 // Called first and last in every frame callback: the first delivers the frame's scripted
-// events, the last ends the run once the frame limit is reached. beginFrame returns false once
+// events, the last writes the frame's lines of a recording and ends the run once the frame
+// limit is reached. beginFrame returns false once
 // the run is over (frame limit or scripted close): the callback then returns at once without
 // rescheduling itself, because the event loop may still be draining its queues.
 bool beginFrame();
 void endFrame();
+// The time step this frame uses: the one a replayed recording gives, else `measured` (frame step
+// 1 of the frame clock). A recording writes it down.
+SbTime frameStep(SbTime measured);
 // Ends the main loop as closing the main window does; no frame starts after the current one.
 void close();
 // Whether frames run in a window on the real clock, and so are paced (not headless, no --dt).
 bool paced();
-// The seed that --seed gave, if any.
-bool fixedSeed(unsigned& seed);
+// The seed of the run: --seed's, or the one a replayed recording ran with, else the program's own.
+// A recording writes it down.
+unsigned runSeed(unsigned programSeed);
 // Number of the frame in progress, from 1 (0 before the first).
 long frameNumber();
 // Whether --stats asked for the end-of-run line, and --poses for the poses.

@@ -41,5 +41,8 @@ Backend* makeHeadlessBackend();
 bool renderToPng(SoNode* root, int width, int height, const std::string& path);
 // True when an X display can be opened.
 bool displayReachable();
+// Whether a picture can be written at `path` (and drawn, when `needsDisplay`); false with `why`
+// set to a few words.
+bool screenshotPossible(const std::string& path, bool needsDisplay, std::string& why);
 
 }  // namespace windowsystem

@@ -1,14 +1,19 @@
 #include "apps/cage/addedbody.h"
 
+#include "engine/meshcheck.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
-#include "tools/inertial/outputnames.h"
+#include "common/outputnames.h"
 
+#include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace cage {
@@ -32,7 +37,56 @@ bool isRegularFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Reads the mesh; null with `error` set when it cannot be used.
+// Whether the file starts as a VRML 2.0 file does. Coin reads more than that (Inventor, VRML 1,
+// even STL), but only a VRML 2.0 mesh can carry the mass-property node the bodies need.
+bool hasVrmlHeader(const std::string& path)
+{
+    const std::string header = "#VRML V2.0";
+    std::string head(header.size(), '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    return in.gcount() == static_cast<std::streamsize>(head.size()) && head == header;
+}
+
+// The way in for a mesh the box cannot take, as the end of a message: the tool and its output.
+std::string useInertial(const std::string& file, bool vrml)
+{
+    return "'inertial " + file + " STEP PRECISION' writes " + inertial::outputFileName(file, vrml) +
+           " with its mass properties: add that file";
+}
+
+// Coin's first complaint while a file is read, instead of its lines on stderr.
+void keepFirstReadError(const SoError* error, void* data)
+{
+    auto* first = static_cast<std::string*>(data);
+    if (!first->empty()) return;
+    // One line: Coin's message runs over several, indented.
+    std::istringstream words(error->getDebugString().getString());
+    std::string word;
+    while (words >> word) *first += (first->empty() ? "" : " ") + word;
+}
+
+// Reads a VRML 2.0 graph whose faces index only what it lists; null with `problem` set.
+SoSeparator* readMeshGraph(SoInput& input, std::string& problem)
+{
+    SoErrorCB* const coinHandler = SoReadError::getHandlerCallback();
+    void* const coinData = SoReadError::getHandlerData();
+    SoReadError::setHandlerCallback(keepFirstReadError, &problem);
+    SoSeparator* mesh = SoDB::readAll(&input);
+    SoReadError::setHandlerCallback(coinHandler, coinData);
+    if (!mesh) {
+        if (problem.empty()) problem = "it holds nothing Coin can read";
+        return nullptr;
+    }
+    mesh->ref();
+    if (!meshIndicesValid(mesh, problem)) {
+        mesh->unref();
+        return nullptr;
+    }
+    return mesh;
+}
+
+// Reads the mesh; null with `error` set to one line when it cannot be used.
 SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::string& error)
 {
     SoInput input;
@@ -40,16 +94,19 @@ SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::stri
         error = "cannot open the mesh file " + file;
         return nullptr;
     }
-    SoSeparator* mesh = SceneGraphObject::readMesh(input, file.c_str());
+    if (!hasVrmlHeader(file)) {
+        error = file + " is not a VRML mesh; " + useInertial(file, false);
+        return nullptr;
+    }
+    std::string problem;
+    SoSeparator* mesh = readMeshGraph(input, problem);
     if (!mesh) {
-        error = file + " is not a mesh that can be read";
+        error = file + " is not a VRML mesh that can be read (" + problem + "); " + useInertial(file, true);
         return nullptr;
     }
     radius = annotatedRadius(mesh);
     if (radius <= 0) {
-        error = file + " has no mass properties (no usable \"IT&BB\" node): run inertial on it "
-                "first; 'inertial " + file + " STEP PRECISION' writes " + inertial::newFileName(file) +
-                " with them";
+        error = file + " has no mass properties (no usable \"IT&BB\" node); " + useInertial(file, true);
         mesh->unref();
         return nullptr;
     }

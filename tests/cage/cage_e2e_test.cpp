@@ -56,7 +56,8 @@ TEST(CageEndToEnd, HelpTextOfTheBoxes)
                          "Snížení odporu prostředí\t\tR\n"
                          "Zapnutí gravitace\t\t\tG+Sipka dolů\n"
                          "Vypnutí gravitace\t\t\tG+Sipka nahoru\n\n"
-                         "\n[/message box]\n"),
+                         // The shell's keys follow in the same box (the game's test has them all).
+                         "Keys of every program:\n"),
               std::string::npos)
         << r.err;
 }
@@ -182,14 +183,26 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
     e2e::Stage stage;
     stage.shell("sed -n '1,/^WorldInfo/p' data/meshes/Kostka.wrl | sed '$d' > plain.wrl");
     stage.shell("cp plain.wrl two.dots.wrl && echo 'garbage { [' > broken.wrl && mkdir folder.wrl");
+    stage.shell("printf '#VRML V2.0 utf8\\nShape { geometry\\n' > cut.wrl");
+    stage.shell("printf 'solid t\\nfacet normal 0 0 1\\nouter loop\\nvertex 0 0 0\\nvertex 1 0 0\\n"
+                "vertex 0 1 0\\nendloop\\nendfacet\\nendsolid t\\n' > torus.stl");
+    stage.shell("printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nf 1 2 3\\n' > part.OBJ");
+    const std::string tool = " with its mass properties: add that file\n";
     const struct { const char* file; std::string message; } cases[] = {
-        {"plain.wrl", "cage-shapes: plain.wrl has no mass properties (no usable \"IT&BB\" node): run inertial "
-                      "on it first; 'inertial plain.wrl STEP PRECISION' writes plain_NEW.wrl with them\n"},
+        {"plain.wrl", "cage-shapes: plain.wrl has no mass properties (no usable \"IT&BB\" node); "
+                      "'inertial plain.wrl STEP PRECISION' writes plain_NEW.wrl" + tool},
         // The name is the one inertial writes: "_NEW" goes before the first dot.
-        {"two.dots.wrl", "'inertial two.dots.wrl STEP PRECISION' writes two_NEW.dots.wrl with them\n"},
+        {"two.dots.wrl", "'inertial two.dots.wrl STEP PRECISION' writes two_NEW.dots.wrl" + tool},
+        // Other formats, which Coin would half read: inertial imports them into a new VRML file.
+        {"torus.stl", "cage-shapes: torus.stl is not a VRML mesh; 'inertial torus.stl STEP PRECISION' "
+                      "writes torus_NEW.wrl" + tool},
+        {"part.OBJ", "cage-shapes: part.OBJ is not a VRML mesh; 'inertial part.OBJ STEP PRECISION' "
+                     "writes part_NEW.wrl" + tool},
+        {"broken.wrl", "cage-shapes: broken.wrl is not a VRML mesh; 'inertial broken.wrl STEP PRECISION' "
+                       "writes broken_NEW.wrl" + tool},
+        {"cut.wrl", "cage-shapes: cut.wrl is not a VRML mesh that can be read (Coin read error: "},
         {"missing.wrl", "cage-shapes: cannot open the mesh file missing.wrl\n"},
         {"folder.wrl", "cage-shapes: cannot open the mesh file folder.wrl\n"},
-        {"broken.wrl", "cage-shapes: broken.wrl is not a mesh that can be read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -198,6 +211,7 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(e2e::count(r.err, "\n"), 1) << "one line: " << r.err;
     }
 }
 

@@ -29,7 +29,7 @@ const BadFile SIMULATION_CASES[] = {
     {"mesh that does not parse", "echo 'garbage { [' > data/meshes/Bomber.wrl",
      "gauntlet --frames 60", "", 0, "Coin read error", ""},
     {"missing mesh", "rm data/meshes/Bomber.wrl", "gauntlet --frames 60", "", 0,
-     "cannot find the mesh file 'Bomber.wrl'", ""},
+     "gauntlet: cannot find the mesh file 'Bomber.wrl'", ""},
     {"mesh that is a directory", "rm data/meshes/Kostka.wrl && mkdir data/meshes/Kostka.wrl",
      "cage-blocks --frames 60", "", 0, "Kostka.wrl", ""},
     {"face beyond the point list", "sed -i 's/coordIndex \\[/coordIndex [ 0, 1, 9999, -1,/' data/meshes/Kostka.wrl",
@@ -66,6 +66,21 @@ TEST(BadFiles, SimulationProgramsGoOn)
             EXPECT_NE(r.err.find(" 0 objects with non-finite values"), std::string::npos) << r.err;
         }
         EXPECT_NE(r.out.find(c.stdoutHas), std::string::npos) << r.out;
+    }
+}
+
+TEST(BadFiles, AMissingMeshIsNamedOnceUnderTheProgramsName)
+{
+    // The tunnel places two obstacles from Ring.wrl; the box of shapes one body.
+    for (const char* program : {"gauntlet", "cage-shapes"}) {
+        SCOPED_TRACE(program);
+        Stage stage;
+        stage.shell("rm data/meshes/Ring.wrl");
+        const auto r = e2e::run(stage.isolated(program) + " --headless --frames 3", 60, "", "", stage.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(e2e::count(r.err, "cannot find the mesh file 'Ring.wrl'"), 1) << r.err;
+        EXPECT_EQ(r.err.rfind(std::string(program) + ": cannot find the mesh file 'Ring.wrl'; looked in:\n", 0), 0u)
+            << r.err;
     }
 }
 

@@ -18,7 +18,7 @@ TEST(OptionsEndToEnd, HelpOnEveryProgram)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind(std::string("Usage: ") + program + " [OPTION]...\n", 0), 0u) << r.out;
         for (const char* part : {"--fps N", "--quiet", "--frames N", "Keys:", "  T / R ", "  P ",
-                                 "  Backspace ", "  Esc "})
+                                 "  Backspace ", "  F2 ", "  F3 ", "  Esc "})
             EXPECT_NE(r.out.find(part), std::string::npos) << part;
         const bool box = std::string(program) != "gauntlet";
         EXPECT_EQ(r.out.find("--add FILE.wrl") != std::string::npos, box);

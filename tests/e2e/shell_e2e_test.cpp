@@ -80,6 +80,14 @@ TEST(ShellEndToEnd, HelpBoxOncePerPress)
         "Přepínání kamery\t\t\tV\n"
         "Pozice kamery\t\t\tX,C\n"
         "Pozice kamery (cileni)\t\tTab\n\n"
+        // The shell's keys follow the game's text in the same box.
+        "Keys of every program:\n\n"
+        "Pause and resume\t\t\tP\n"
+        "One step while paused\t\t\tN\n"
+        "Restart from the start\t\t\tBackspace\n"
+        "Overlay: frame rate, step, collisions\t\tF2\n"
+        "Collision view: boxes, contacts, normals\tF3\n"
+        "Quit\t\t\t\tEsc\n"
         "\n[/message box]\n";
     // H held over ten frames shows one box (the box clears the key); F1 shows another.
     const auto r = run(headless("gauntlet", "3 press H\n13 release H\n20 press F1\n21 release F1\n", 30));
@@ -112,6 +120,25 @@ TEST(ShellEndToEnd, BadHarnessInputIsRefusedPlainly)
         const auto r = run(bin("cage-craft") + " --headless " + c.args, 20);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST(ShellEndToEnd, AScreenshotThatCannotBeWrittenEndsWithStatusOne)
+{
+    const struct { const char* path; const char* prefix; const char* message; } cases[] = {
+        // Known before the run starts.
+        {"/no/such/dir/x.png", "", "cannot write the screenshot /no/such/dir/x.png: there is no folder /no/such/dir\n"},
+        {"/tmp", "", "cannot write the screenshot /tmp: it is a folder\n"},
+        {"/tmp/voidrun-never.png", "env -u DISPLAY", "no X display to draw on"},
+        // Known only when the picture is saved, after the run.
+        {"/proc/voidrun.png", "xvfb-run -a", "cannot write the screenshot /proc/voidrun.png\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto r = run(bin("cage-craft") + " --headless --frames 3 --screenshot " + c.path, 60, c.prefix);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("screenshot written"), std::string::npos) << r.err;
     }
 }
 

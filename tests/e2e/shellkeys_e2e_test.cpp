@@ -62,6 +62,26 @@ TEST(ShellKeysEndToEnd, PausedFramesDoNotAdvanceAndEachNIsOneStep)
     EXPECT_NE(pausedAWhile.err.find("[window title] Voidrun\n"), std::string::npos);
 }
 
+TEST(ShellKeysEndToEnd, TheCollisionViewChangesNothingOfTheRun)
+{
+    // The game with a missile that detonates on the tunnel, and the busiest box; F3 shows the
+    // view from the second frame, hides it for a while, and shows it again.
+    const struct { const char* program; std::string events; int frames; } cases[] = {
+        {"gauntlet", tap("F", 3), 260},
+        {"cage-blocks", "", 220},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto plain = scripted(c.program, c.events, c.frames);
+        const auto viewed = scripted(c.program, c.events + tap("F3", 2) + tap("F3", 100) + tap("F3", 120), c.frames);
+        ASSERT_EQ(viewed.status, 0) << viewed.err;
+        EXPECT_NE(plain.out.find("Konec tresk"), std::string::npos);
+        EXPECT_EQ(viewed.out, plain.out);
+        EXPECT_NE(poses(viewed), "");
+        EXPECT_EQ(poses(viewed), poses(plain));
+    }
+}
+
 TEST(ShellKeysEndToEnd, BackspaceRestartsFromTheStartState)
 {
     for (const char* program : PROGRAMS) {

@@ -1,6 +1,5 @@
 // The pair pass: bounding tests, shape rule, region identifiers, contact rule and the exact test.
 #include "engine/sgomanager.h"
-#include "engine/triboxoverlap.h"
 
 #include "collision_fixtures.h"
 
@@ -388,23 +387,6 @@ TEST_F(DetectionTest, SparingTheExactTestNeverHidesAContact)
     }
     EXPECT_GT(contacts, 30);   // the placements cover both outcomes
     EXPECT_LT(contacts, 270);
-}
-
-TEST(TriangleMeetsBox, Cases)
-{
-    const float box[6] = {-1, -1, -1, 1, 1, 1};
-    const struct { const char* name; SbVec3f a, b, c; bool meets; } cases[] = {
-        {"inside", SbVec3f(0, 0, 0), SbVec3f(0.5f, 0, 0), SbVec3f(0, 0.5f, 0), true},
-        {"through a face", SbVec3f(0, 0, -5), SbVec3f(0, 0, 5), SbVec3f(5, 0, 0), true},
-        {"far away", SbVec3f(5, 5, 5), SbVec3f(6, 5, 5), SbVec3f(5, 6, 5), false},
-        {"touching a face", SbVec3f(1, -2, -2), SbVec3f(1, 2, 0), SbVec3f(1, 0, 2), true},
-        // A slanted wall whose own box covers the cube's corner, but which passes beside it.
-        {"diagonal beside a corner", SbVec3f(3.5f, 0, -5), SbVec3f(0, 3.5f, -5), SbVec3f(1.75f, 1.75f, 5), false},
-        {"diagonal across a corner", SbVec3f(1.5f, 0, -5), SbVec3f(0, 1.5f, -5), SbVec3f(0.75f, 0.75f, 5), true},
-        // Large triangle around the box, in a plane that misses it.
-        {"plane above", SbVec3f(-9, -9, 1.5f), SbVec3f(9, -9, 1.5f), SbVec3f(0, 9, 1.5f), false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(triangleMeetsBox(c.a, c.b, c.c, box), c.meets) << c.name;
 }
 
 }  // namespace

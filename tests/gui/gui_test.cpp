@@ -57,23 +57,97 @@ int overlayPixels(const QImage& image)
     return n;
 }
 
+// The window's picture after a run of `program` with `events`, on the virtual clock; a null
+// image after a failure of the test.
+QImage pictureOf(const std::string& program, int frames, const std::string& events)
+{
+    const std::string shot = e2e::tempPath(".png");
+    const auto r = e2e::run(e2e::bin(program) + " --dt 0.0166 --seed 1 --quiet --frames " + std::to_string(frames) +
+                                " --events " + e2e::writeTemp(events) + " --screenshot " + shot,
+                            120, XVFB);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(shot));
+    std::remove(shot.c_str());
+    EXPECT_FALSE(image.isNull());
+    return image;
+}
+
 TEST(Gui, F2ShowsTheOverlayInTheCorner)
 {
-    int pixels[2] = {0, 0};
-    for (int f2 = 0; f2 < 2; ++f2) {
-        const std::string shot = e2e::tempPath(".png");
-        const std::string events = f2 ? "2 press F2\n3 release F2\n" : "";
-        const auto r = e2e::run(e2e::bin("cage-shapes") + " --dt 0.0166 --seed 1 --frames 30 --quiet --events " +
-                                    e2e::writeTemp(events) + " --screenshot " + shot,
-                                120, XVFB);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const QImage image(QString::fromStdString(shot));
-        ASSERT_FALSE(image.isNull());
-        pixels[f2] = overlayPixels(image);
-        std::remove(shot.c_str());
-    }
-    EXPECT_LT(pixels[0], 20) << "off at start";
-    EXPECT_GT(pixels[1], 400) << "four lines of text";
+    EXPECT_LT(overlayPixels(pictureOf("cage-shapes", 30, "")), 20) << "off at start";
+    EXPECT_GT(overlayPixels(pictureOf("cage-shapes", 30, "2 press F2\n3 release F2\n")), 400) << "lines of text";
+}
+
+// Pixels of the collision view's colours: the green of the bodies' boxes, the blue of the
+// regions', and the yellow, magenta, white and red of a contact.
+struct ViewPixels
+{
+    int boxes = 0;
+    int contacts = 0;
+};
+
+ViewPixels viewPixels(const QImage& image)
+{
+    ViewPixels n;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            n.boxes += (g > 200 && r < 110 && b < 130) || (b > 230 && r < 120 && g > 110 && g < 170);
+            n.contacts += (r > 230 && g > 190 && b < 60) || (r > 230 && g < 110 && b > 220) ||
+                          (r > 230 && g < 60 && b < 60);
+        }
+    return n;
+}
+
+TEST(Gui, F3DrawsBoxesAndTheLastStepsContacts)
+{
+    // cage-blocks answers two contacts in frame 82: a cube against a cube, a cube against the box.
+    const ViewPixels off = viewPixels(pictureOf("cage-blocks", 82, ""));
+    const ViewPixels on = viewPixels(pictureOf("cage-blocks", 82, "2 press F3\n3 release F3\n"));
+    EXPECT_LT(off.boxes, 30) << "off at start";
+    EXPECT_LT(off.contacts, 30);
+    EXPECT_GT(on.boxes, 400) << "five boxes";
+    EXPECT_GT(on.contacts, 150) << "triangles, points and arrows";
+}
+
+std::string poses(const e2e::Result& r)
+{
+    return e2e::linesStartingWith(r.err, "voidrun: body ");
+}
+
+TEST(Gui, ALiveWindowSessionReplaysHeadlessExactly)
+{
+    // Real key events from the X server, frames on the real clock, a help box that waits for
+    // nobody: all of it in the recording, which a headless run replays line for line.
+    const std::string recording = e2e::tempPath(".events");
+    const auto live = e2e::run(std::string(VOIDRUN_SOURCE_DIR "/tests/gui/live_session.sh ") + e2e::bin("cage-shapes") +
+                                   " " + recording,
+                               120, XVFB);
+    ASSERT_EQ(live.status, 0) << live.err;
+    for (const char* line : {"Tlumeni: 0.1\n", "Tlumeni: 0.2\n", "gravitace zapnuta\n"})
+        EXPECT_NE(live.out.find(line), std::string::npos) << "the keys did not arrive: " << live.out;
+    const auto replayed = e2e::run(e2e::bin("cage-shapes") + " --headless --poses --events " + recording);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, live.out);
+    EXPECT_FALSE(poses(live).empty());
+    EXPECT_EQ(poses(replayed), poses(live));
+    std::remove(recording.c_str());
+}
+
+TEST(Gui, AHeadlessRecordingPlaysInAWindow)
+{
+    // The game, with a missile and steering, recorded headless and watched in a window.
+    const std::string recording = e2e::tempPath(".events");
+    const std::string events = "3 press F\n4 release F\n10 press W\n60 release W\n70 press LEFT_ARROW\n80 release LEFT_ARROW\n";
+    const auto recorded = e2e::run(e2e::bin("gauntlet") + " --headless --dt 0.0166 --frames 200 --poses --record " +
+                                   recording + " --events " + e2e::writeTemp(events));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const auto watched = e2e::run(e2e::bin("gauntlet") + " --fps 0 --poses --events " + recording, 120, XVFB);
+    EXPECT_EQ(watched.status, 0) << watched.err;
+    EXPECT_EQ(watched.out, recorded.out);
+    EXPECT_EQ(poses(watched), poses(recorded));
+    std::remove(recording.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with ordinary names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -73,6 +75,25 @@ protected:
         XFlush(x_);
     }
 
+    // Starts the tool on `file` with a step and precision 1 in the test's folder; its window, or
+    // 0 when none opened.
+    Window launch(const char* file, const char* step)
+    {
+        tool_ = ::fork();
+        if (tool_ == 0) {
+            if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+            if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
+            ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, file, step, "1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        Window window = 0;
+        for (int i = 0; i < 200 && window == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window = findWindow("wiev");
+        }
+        return window;
+    }
+
     TempDir dir_;
     pid_t tool_ = -1;
     Display* x_ = nullptr;
@@ -80,19 +101,7 @@ protected:
 
 TEST_F(Preview, WindowOpensAndQuitKeyEndsWithStatusZero)
 {
-    tool_ = ::fork();
-    if (tool_ == 0) {
-        if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-        ::execl(INERTIAL_EXECUTABLE, INERTIAL_EXECUTABLE, "box.wrl", "0.1", "1",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window = findWindow("wiev");
-    }
+    const Window window = launch("box.wrl", "0.1");
     ASSERT_NE(window, 0u) << "no preview window";
     // Keys that only change the view leave it open.
     sendKey(window, XK_k);
@@ -110,6 +119,49 @@ TEST_F(Preview, WindowOpensAndQuitKeyEndsWithStatusZero)
     tool_ = -1;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The shades of green the window shows: one for a flat silhouette, many for lit faces.
+int greenShades(Display* x, Window window)
+{
+    // The part of the window on the screen: X gives no picture of what lies beyond it.
+    XWindowAttributes size;
+    XGetWindowAttributes(x, window, &size);
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    const int width = std::min(size.width, DisplayWidth(x, DefaultScreen(x)) - left);
+    const int height = std::min(size.height, DisplayHeight(x, DefaultScreen(x)) - top);
+    XImage* image = XGetImage(x, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    bool seen[256] = {};
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+            const unsigned long p = XGetPixel(image, px, py);
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (g > 20 && r < 8 && b < 8) seen[g] = true;
+        }
+    XDestroyImage(image);
+    int shades = 0;
+    for (bool s : seen) shades += s;
+    return shades;
+}
+
+TEST_F(Preview, FacesModeIsLitSoTheShapeReads)
+{
+    // A torus: faces turned every way towards the eye.
+    dir_.write("torus.wrl", inertial::testing::vrmlText(inertial::testing::torusMesh(3, 1, {0, 0, 0}, 24, 12)));
+    const Window window = launch("torus.wrl", "-20");
+    ASSERT_NE(window, 0u) << "no preview window";
+    sendKey(window, XK_n);  // no origin marker: only the mesh's green
+    sendKey(window, XK_3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_GT(greenShades(x_, window), 20);
+    // Lines stay plain lines of one green.
+    sendKey(window, XK_2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(greenShades(x_, window), 2);
+    sendKey(window, XK_q);
 }
 
 }  // namespace

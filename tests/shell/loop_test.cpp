@@ -149,8 +149,11 @@ TEST(Overlay, StatusLinesAndVisibility)
     s.collisions = 12;
     s.damping = 0.3f;
     const std::vector<std::string> expected = {"60 frames per second", "step 16.7 ms, simulation 0.42 ms",
-                                               "objects 8, collisions 12", "damping 0.3"};
+                                               "objects 8, collisions 12", "damping 0.3",
+                                               "F3 shows the collision view"};
     EXPECT_EQ(statusLines(s), expected);
+    s.contactsShown = 3;
+    EXPECT_EQ(statusLines(s)[4], "collision view: 3 contacts in the last step (F3 hides)");
     s.paused = true;
     EXPECT_EQ(statusLines(s).back(), "PAUSED: P resumes, N steps");
 

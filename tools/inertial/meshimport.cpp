@@ -1,5 +1,5 @@
 #include "tools/inertial/meshimport.h"
-#include "tools/inertial/outputnames.h"
+#include "common/outputnames.h"
 
 #include <assimp/Importer.hpp>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/inertial/outputnames.h"
+#include "common/outputnames.h"
 #include "tools/inertial/toolstate.h"
 
 namespace inertial {

@@ -38,6 +38,39 @@ void drawMarker(float x, float y, float z)
     if (g_view.showAxes) drawAxes(x, y, z);
 }
 
+// The mesh's triangles. In faces mode they are lit by a light by the eye, each with its own
+// normal, so that the shape reads; a flat silhouette of one green shows nothing of it. The depth
+// test keeps the near faces in front. Points and lines are drawn as they always were.
+void drawMesh()
+{
+    GLint mode[2] = {GL_LINE, GL_LINE};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    const bool faces = mode[0] == GL_FILL;
+    if (faces) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+    }
+    const std::vector<float>& corners = g_tool->triangleVertices;  // one triangle per 9 floats
+    glBegin(GL_TRIANGLES);
+    for (std::size_t i = 0; i + 9 <= corners.size(); i += 9) {
+        if (faces) {
+            const float* a = &corners[i];
+            const float* b = &corners[i + 3];
+            const float* c = &corners[i + 6];
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            // Unnormalised: GL_NORMALIZE scales it.
+            glNormal3f(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+        }
+        for (int k = 0; k < 9; k += 3) glVertex3fv(&corners[i + k]);
+    }
+    glEnd();
+    if (faces) {
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
 void display()
 {
     const Vec3& centre = g_tool->centreOfMass;
@@ -48,7 +81,7 @@ void display()
     glRotatef(static_cast<float>(g_view.rotX), 1.0f, 0.0f, 0.0f);
     glRotatef(static_cast<float>(g_view.rotY), 0.0f, 1.0f, 0.0f);
 
-    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor3f(0.0f, 1.0f, 0.0f);
     glPushMatrix();
     if (g_view.shiftToCentre) glTranslatef(-centre[0], -centre[1], -centre[2]);
@@ -62,11 +95,8 @@ void display()
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
-    // The mesh as moved to its centre of mass, one triangle per 9 floats.
-    const std::vector<float>& corners = g_tool->triangleVertices;
-    glBegin(GL_TRIANGLES);
-    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) glVertex3fv(&corners[i]);
-    glEnd();
+    // The mesh as moved to its centre of mass.
+    drawMesh();
     // The origin is the centre of mass of the drawn mesh; the centre marker
     // sits where the centre of mass was in the input file's coordinates.
     if (g_view.showOrigin) drawMarker(0.0f, 0.0f, 0.0f);
@@ -138,6 +168,20 @@ void initGL()
     glEnable(GL_POINT_SMOOTH);
     glLineWidth(1.0f);
     glEnable(GL_LINE_SMOOTH);
+    // For faces mode: a light by the eye (placed while the model-view matrix is the identity),
+    // both sides lit so that an inward-wound or open mesh still shows, the colour as material.
+    const GLfloat atEye[4] = {0.3f, 0.5f, 1.0f, 0.0f};  // from a little above and left of the eye
+    const GLfloat dim[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, atEye);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_NORMALIZE);
+    glDepthFunc(GL_LEQUAL);
 }
 
 }  // namespace
@@ -151,7 +195,7 @@ void runPreview(const ToolState& state, const char* programName)
     glutInit(&argc, argv);
     // Closing the window or a quit key ends the loop; the program then returns 0.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);  // depth for faces mode
     glutInitWindowSize(500, 500);
     glutInitWindowPosition(10, 10);
     glutCreateWindow("wiev");

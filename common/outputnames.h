@@ -1,8 +1,10 @@
-// The names of the files the tool writes, kept in a header of their own so that the box programs
-// can tell a user which file to hand them.
-#ifndef VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
-#define VOIDRUN_TOOLS_INERTIAL_OUTPUTNAMES_H
+// The names of the files `inertial` writes. The tool names its output by these rules, and the box
+// programs name the same file when they tell a user how to prepare a mesh for --add; so the rule
+// lives here, beside both, and neither side reaches into the other.
+#ifndef VOIDRUN_COMMON_OUTPUTNAMES_H
+#define VOIDRUN_COMMON_OUTPUTNAMES_H
 
+#include <cctype>
 #include <string>
 
 namespace inertial {
@@ -38,6 +40,18 @@ inline std::string newFileName(const std::string& fileName)
 inline std::string importedFileName(const std::string& fileName)
 {
     return fileName.substr(0, extensionStart(fileName)) + "_NEW.wrl";
+}
+
+// The file `inertial FILE ...` writes for FILE: a mesh it imports from another format (a file
+// without the "#VRML" header whose name has an extension other than .wrl or .vrml) gets
+// importedFileName; a file its own VRML reader takes gets newFileName.
+inline std::string outputFileName(const std::string& fileName, bool vrmlHeader)
+{
+    const std::size_t dot = extensionStart(fileName);
+    std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const bool ownReader = vrmlHeader || ext.empty() || ext == ".wrl" || ext == ".vrml";
+    return ownReader ? newFileName(fileName) : importedFileName(fileName);
 }
 
 }  // namespace inertial
