@@ -438,13 +438,17 @@ void SceneGraphObject::rewindStepAcceleration()
     // Compared, not subtracted blindly: taking away a zero of either sign could still turn a
     // −0 into +0, and without accelerations the state must stay exactly as it is.
     const SbVec3f zero(0, 0, 0);
-    if (stepVelocityChange == zero && stepSpinChange == zero) return;
-    velocity -= stepVelocityChange;
-    angularVelocity -= stepSpinChange;
+    if (stepVelocityChange == zero && stepSpinChange == zero && !(stepTurn > FAR_TURN)) return;
+    if (stepVelocityChange != zero) velocity -= stepVelocityChange;
+    if (stepSpinChange != zero) angularVelocity -= stepSpinChange;
     stepVelocityChange = zero;
     stepSpinChange = zero;
-    // An impulse on the start velocities with the tensor of the end orientation would not keep
-    // the energy once the step is redone from the start orientation.
+    stepTurn = 0;
+    // An impulse on the start velocities with the tensor of the end orientation does not keep
+    // the energy once the step is redone from the start orientation: the turn of the redone
+    // step is another, and the tensor another. For a body that turns a little that is little;
+    // one spinning fast gains or loses a share of its energy at every contact, and more the
+    // faster it spins, until it leaves through a wall.
     worldInverseInertia = toWorld(previousOrientation, inverseInertia);
     toWorld(previousOrientation, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
 }
@@ -471,6 +475,7 @@ void SceneGraphObject::integrate(double /*time*/, double dt)
         translate(travel);
         const float w = angularVelocity.length();
         if (w != 0) rotate(angularVelocity, h * w);
+        stepTurn = h * w;
         stepVelocityChange = linearAcceleration * h;
         stepSpinChange = angularAcceleration * h;
         velocity += stepVelocityChange;

@@ -160,8 +160,9 @@ public:
     // an impulse, stays), and the world tensors and the angular momentum are taken at the
     // orientation the step began from, where the velocities belong. The pose itself is put back
     // by restorePosition and restoreOrientation. Does nothing when the step's accelerations
-    // changed nothing, and nothing a second time.
+    // changed nothing and the body turned by no more than FAR_TURN, and nothing a second time.
     void rewindStepAcceleration();
+    static constexpr float FAR_TURN = 0.05f;  // radians in one step
     void setForce(float x, float y, float z) { force.setValue(x, y, z); }
     SbVec3f getForce() const { return force; }
     void setDamping(float d) { damping = d; }
@@ -236,6 +237,7 @@ private:
     SbVec3f angularAcceleration{0, 0, 0};
     SbVec3f stepVelocityChange{0, 0, 0};  // world frame: linearAcceleration × the last step
     SbVec3f stepSpinChange{0, 0, 0};      // world frame: angularAcceleration × the last step
+    float stepTurn = 0;                   // radians turned in the last step
     SbVec3f force{0, 0, 0};   // external acceleration (not divided by the mass)
     SbVec3f torque{0, 0, 0};  // external angular acceleration
     float damping = 0.0f;     // linear drag, 1/s

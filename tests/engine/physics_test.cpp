@@ -2,6 +2,7 @@
 // height, nothing passes through a surface however large the step, and damped bodies come to
 // rest and stay quiet until something moves them.
 #include "collision_fixtures.h"
+#include "meshfixture.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 
@@ -208,6 +209,42 @@ TEST_P(Squeeze, ALightBodyStaysOnItsSideOfTheWall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Squeeze, ::testing::ValuesIn(STEPS), fixtures::caseName<StepCase>);
+
+// A light body spinning fast in a closed box, turning more than a radian a step: each contact
+// is answered at the orientation its step is redone from, so that the energy neither walks away
+// nor runs up until the body leaves through a wall.
+TEST(FastSpin, AnUnevenBodyInABoxKeepsItsEnergy)
+{
+    fixture::TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", fixture::standardRows()));
+    for (const double dt : {1.0 / 60, 0.1}) {
+        SGOManager m;
+        const SbVec3f half(10, 10, 10);
+        SceneGraphObject* box = fixtures::makeBody(fixtures::makeBoxMesh(-half, half, true), -half, half);
+        box->setStatic(true);
+        m.addObject(box);
+        auto* body = new SceneGraphObject;
+        body->setMass(1);
+        ASSERT_TRUE(body->loadMesh(file.name(), DISPLAY_SHAPE | COLLISION_SHAPE, true));
+        body->setVelocity(7, 3, -5);
+        body->setAngularVelocity(8, 5, 11);
+        m.addObject(body);
+        QuietConsole console;
+        const double startEnergy = m.mechanicalEnergy();
+        for (double time = 0; time < 600; time += dt) {
+            m.step(time, dt);
+            console.take();
+            const SbVec3f p = body->getPosition();
+            ASSERT_TRUE(std::fabs(p[0]) < 10 && std::fabs(p[1]) < 10 && std::fabs(p[2]) < 10)
+                << "left the box at " << time << " s, step " << dt;
+        }
+        EXPECT_GT(m.getCollisionCount(), 100);
+        std::cerr << "step " << dt << ": energy " << startEnergy << " at the start, "
+                  << m.mechanicalEnergy() << " after ten minutes, " << m.getCollisionCount()
+                  << " impulses\n";
+        EXPECT_NEAR(m.mechanicalEnergy(), startEnergy, 0.05 * startEnergy) << "step " << dt;
+        m.deleteAllObjects();
+    }
+}
 
 // --- rest --------------------------------------------------------------------------------------
 
