@@ -35,7 +35,8 @@ void SGOManager::wakeAll()
         rest[k].position = sgoList[k]->getPosition();
         rest[k].orientation = sgoList[k]->getOrientation();
     }
-    if (passVolumesCurrent)
+    // After a detonation the volumes still describe the old list; they are taken afresh then.
+    if (passVolumesCurrent && passVolumes.size() == sgoList.size())
         for (size_t k = 0; k < passVolumes.size(); ++k) passVolumes[k].still = sgoList[k]->isStatic();
 }
 

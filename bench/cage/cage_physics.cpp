@@ -4,7 +4,10 @@
 // a second. Not a timing benchmark: it prints one line of figures per run.
 //
 //   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--damping D]
-//                [--seed N] [--add FILE]...
+//                [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]
+//
+// --trace prints, when a body first leaves the box, the reports and poses of the frames before;
+// --trace-frames those of the frames FROM to TO.
 //
 // The run starts as the program does (first frame with a zero step), with gravity (0, -10, 0)
 // switched on before the first step when --gravity is given.
@@ -196,12 +199,19 @@ int run(const Run& r)
 
 }  // namespace
 
+const char* const USAGE =
+    "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity]\n"
+    "                    [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
+
 int main(int argc, char** argv)
 {
     Run r;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (!readArgs(argc, argv, r)) {
-        std::fprintf(stderr, "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] "
-                             "[--gravity] [--damping D] [--seed N] [--add FILE]...\n");
+        std::fputs(USAGE, stderr);
         return 2;
     }
     SoDB::init();
