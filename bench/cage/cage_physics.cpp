@@ -146,10 +146,14 @@ int run(const Run& r)
             poses.clear();
             for (int i = 0; i < manager.getObjectCount(); ++i) {
                 const SceneGraphObject* obj = manager.getObject(i);
-                char line[256];
+                char line[384];
                 const SbVec3f p = obj->getPosition(), v = obj->getVelocity(), w = obj->getAngularVelocity();
-                std::snprintf(line, sizeof line, "  body %d at %g %g %g v %g %g %g w %g %g %g\n", i, p[0],
-                              p[1], p[2], v[0], v[1], v[2], w[0], w[1], w[2]);
+                float box[6];
+                obj->getWorldBounds(false, box);
+                std::snprintf(line, sizeof line,
+                              "  body %d at %g %g %g v %g %g %g w %g %g %g box %g %g %g to %g %g %g\n", i,
+                              p[0], p[1], p[2], v[0], v[1], v[2], w[0], w[1], w[2], box[0], box[1],
+                              box[2], box[3], box[4], box[5]);
                 poses.push_back(line);
             }
             if (frame >= r.traceFrom && frame <= r.traceTo) {
