@@ -80,8 +80,10 @@ void PassGrid::rebuild(const std::vector<const float*>& boxes)
     int exponent = 0;
     std::frexp(typical, &exponent);
     const float size = std::ldexp(1.0f, exponent);
+    const bool wasUsingCells = useCells;
+    useCells = static_cast<int>(boxes.size()) > listUpTo;
     // Lists of cells that no box has covered for a while are dropped, not kept for ever.
-    if (size != cell || cells.size() > 8 * boxes.size() + 64)
+    if (!useCells || !wasUsingCells || size != cell || cells.size() > 8 * boxes.size() + 64)
         cells.clear();
     else
         for (auto& entry : cells) entry.second.clear();
@@ -92,7 +94,7 @@ void PassGrid::rebuild(const std::vector<const float*>& boxes)
     stamp = 0;
     for (int k = 0; k < static_cast<int>(boxes.size()); ++k) {
         ranges[k] = rangeOf(boxes[k]);
-        insert(k, ranges[k]);
+        if (useCells) insert(k, ranges[k]);
     }
 }
 
@@ -102,13 +104,23 @@ void PassGrid::update(int index, const float* box)
     const Range& old = ranges[index];
     if (r.aside == old.aside && std::equal(r.lo, r.lo + 3, old.lo) && std::equal(r.hi, r.hi + 3, old.hi))
         return;
-    remove(index, old);
-    insert(index, r);
+    if (useCells) {
+        remove(index, old);
+        insert(index, r);
+    }
     ranges[index] = r;
 }
 
 void PassGrid::query(const float box[6], std::vector<int>& out)
 {
+    if (!useCells) {
+        // Each entry once, in index order: an entry kept aside, or one whose cells meet the
+        // query's (all of them for a query box the cells cannot hold).
+        const Range r = rangeOf(box);
+        for (int k = 0; k < static_cast<int>(ranges.size()); ++k)
+            if (r.aside || ranges[k].aside || rangesMeet(ranges[k], r)) out.push_back(k);
+        return;
+    }
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;

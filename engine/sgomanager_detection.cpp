@@ -175,7 +175,7 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
     partners.clear();
     if (passVolumesCurrent && !obj->isRegion()) {
         passGrid.query(passVolumes[i].reach, partners);
-        std::sort(partners.begin(), partners.end());
+        if (!std::is_sorted(partners.begin(), partners.end())) std::sort(partners.begin(), partners.end());
     } else {
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
@@ -225,7 +225,8 @@ void SGOManager::takeAllPassVolumes()
 {
     passVolumesCurrent = false;
     passVolumes.resize(sgoList.size());
-    std::vector<const float*> reaches(sgoList.size());
+    std::vector<const float*>& reaches = passReaches;
+    reaches.resize(sgoList.size());
     for (int k = 0; k < static_cast<int>(sgoList.size()); ++k) {
         takePassVolume(k);
         reaches[k] = passVolumes[k].isRegion ? nullptr : passVolumes[k].reach;
