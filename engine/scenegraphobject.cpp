@@ -1,5 +1,6 @@
 #include "engine/scenegraphobject.h"
 
+#include "engine/coinmath.h"
 #include "engine/diagnostics.h"
 #include "engine/findnode.h"
 #include "engine/meshcheck.h"
@@ -22,12 +23,20 @@
 #include <cstdio>
 #include <string>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
 const float QUARTER_TURN = 1.5707964f;
+
+// Whether two values hold the same bits (a −0 is not a +0 here).
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 SbMatrix diagonalInertia(float xx, float yy, float zz)
 {
@@ -73,13 +82,27 @@ bool invert3(const SbMatrix& a, double out[3][3])
     return true;
 }
 
+// The body-to-world turn R of an orientation in the two forms toWorld needs. Coin's
+// SbRotation::getValue fills the row-vector matrix, which is Rᵀ in column form.
+struct Turn
+{
+    explicit Turn(const SbRotation& orientation)
+    {
+        orientation.getValue(rowForm);
+        columnForm = rowForm.transpose();
+    }
+    SbMatrix rowForm, columnForm;
+};
+
 // R · T · Rᵀ for a tensor T given in the body frame, with R the body-to-world rotation.
-// Coin's SbRotation::getValue fills the row-vector matrix, which is Rᵀ in column form.
+SbMatrix toWorld(const Turn& turn, const SbMatrix& tensor)
+{
+    return matrixProduct(matrixProduct(turn.columnForm, tensor), turn.rowForm);
+}
+
 SbMatrix toWorld(const SbRotation& orientation, const SbMatrix& tensor)
 {
-    SbMatrix rowForm;
-    orientation.getValue(rowForm);
-    return rowForm.transpose() * tensor * rowForm;
+    return toWorld(Turn(orientation), tensor);
 }
 
 void collectTriangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
@@ -327,9 +350,17 @@ void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
 
 void SceneGraphObject::updateTransform()
 {
+    // A body placed as it was at the last write, with that matrix still in the node (a static
+    // body, every step), keeps it: writing the same value again would only notify the scene
+    // graph above it. The pose is compared bit for bit, so the matrix is the one it would get.
+    Placed now{position, orientation, scale, scaleOrientation};
+    if (placedValid && sameBits(now, placed) && sameBits(transform->matrix.getValue(), placement))
+        return;
     placement.setTransform(position, orientation, scale, scaleOrientation);
     transform->matrix.setValue(placement);
     poseCurrent = false;
+    placed = now;
+    placedValid = true;
 }
 
 const MeshPose& SceneGraphObject::getPose() const
@@ -445,8 +476,9 @@ void SceneGraphObject::rewindStepAcceleration()
     stepSpinChange = zero;
     // An impulse on the start velocities with the tensor of the end orientation would not keep
     // the energy once the step is redone from the start orientation.
-    worldInverseInertia = toWorld(previousOrientation, inverseInertia);
-    toWorld(previousOrientation, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
+    const Turn turn(previousOrientation);
+    worldInverseInertia = toWorld(turn, inverseInertia);
+    toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
 }
 
 void SceneGraphObject::integrate(double /*time*/, double dt)
@@ -475,9 +507,10 @@ void SceneGraphObject::integrate(double /*time*/, double dt)
         stepSpinChange = angularAcceleration * h;
         velocity += stepVelocityChange;
         angularVelocity += stepSpinChange;
-        worldInverseInertia = toWorld(orientation, inverseInertia);
+        const Turn turn(orientation);
+        worldInverseInertia = toWorld(turn, inverseInertia);
         // L = I_world ω, with I_world = R (m I) Rᵀ.
-        getWorldInertia().multMatrixVec(angularVelocity, angularMomentum);
+        toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
     }
     updateTransform();
 }

@@ -203,6 +203,17 @@ private:
     std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
     MeshTree collisionTree;                   // over collisionTriangles
     SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
+    // The pose `placement` was made from, when placedValid (compared as bits: no padding).
+    struct Placed
+    {
+        SbVec3f position;
+        SbRotation orientation;
+        SbVec3f scale;
+        SbRotation scaleOrientation;
+    };
+    static_assert(sizeof(Placed) == 2 * sizeof(SbVec3f) + 2 * sizeof(SbRotation), "no padding");
+    Placed placed;
+    bool placedValid = false;
     mutable MeshPose pose;                      // of `placement` when poseCurrent
     mutable bool poseCurrent = true;
     SbVec3f scale{1, 1, 1};

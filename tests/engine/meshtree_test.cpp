@@ -199,4 +199,39 @@ TEST(CoinMath, PlacePointAndLengthGiveCoinsResultsBitForBit)
     }
 }
 
+// The inline matrix product must give the bits of Coin's operator*, also where a factor is the
+// identity (Coin hands the other factor back) or looks like it but holds a −0 (Coin multiplies).
+TEST(CoinMath, MatrixProductGivesCoinsResultBitForBit)
+{
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    auto anyMatrix = [&] {
+        SbMatrix m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) m[r][c] = unit(random) * std::exp2(8 * unit(random));
+        return m;
+    };
+    SbMatrix signedIdentity = SbMatrix::identity();
+    signedIdentity[0][3] = signedIdentity[2][1] = -0.0f;
+    SbMatrix tensor = SbMatrix::identity();  // a homogeneous 3 × 3 block, as the tensors are
+    SbMatrix turned;
+    for (int k = 0; k < 3000; ++k) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) tensor[r][c] = unit(random);
+        SbRotation(SbVec3f(unit(random), unit(random), unit(random)), 4 * unit(random)).getValue(turned);
+        const SbMatrix factors[][2] = {{anyMatrix(), anyMatrix()},
+                                       {turned.transpose(), tensor},
+                                       {anyMatrix(), SbMatrix::identity()},
+                                       {SbMatrix::identity(), anyMatrix()},
+                                       {signedIdentity, SbMatrix::identity()},
+                                       {SbMatrix::identity(), signedIdentity},
+                                       {signedIdentity, signedIdentity}};
+        for (const auto& f : factors) {
+            const SbMatrix coin = f[0] * f[1];
+            const SbMatrix ours = matrixProduct(f[0], f[1]);
+            ASSERT_EQ(std::memcmp(coin.getValue(), ours.getValue(), sizeof(SbMat)), 0) << k;
+        }
+    }
+}
+
 }  // namespace
