@@ -9,7 +9,7 @@
 // the start); the table gives the median time per call of each side over the rounds, the
 // median ratio (ours / theirs) and its spread (lowest and highest).
 //
-//   bench_peers [--rounds R] [--only box|spheres] [--bodies N] [--batch K]
+//   bench_peers [--rounds R] [--only box|spheres|apart] [--bodies N] [--batch K]
 // --batch fixes the calls per round (for a run under callgrind, where the clock misleads).
 #include "bench/engine/boxscene.h"
 #include "bench/engine/sphere.h"
@@ -324,10 +324,11 @@ fcl::Transform3<Real> fclPose(const SceneGraphObject* obj)
 }
 
 // The spheres of bench_collision's BM_Spheres: 316 segments, 99 856 triangles each.
-void compareSpheres(int rounds)
+void compareSpheres(int rounds, bool apartOnly)
 {
     header("fcl us");
     for (bool crossing : {false, true}) {
+        if (crossing && apartOnly) continue;
         SGOManager m;
         auto* a = new SceneGraphObject;
         a->attachShape(bench::uvSphere(316, 158, 1), COLLISION_SHAPE, false);
@@ -392,7 +393,7 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[k], "--batch") && k + 1 < argc)
             fixedBatch = std::atoi(argv[++k]);
         else {
-            std::fprintf(stderr, "usage: bench_peers [--rounds R] [--only box|spheres] [--bodies N] [--batch K]\n");
+            std::fprintf(stderr, "usage: bench_peers [--rounds R] [--only box|spheres|apart] [--bodies N] [--batch K]\n");
             return 2;
         }
     }
@@ -402,7 +403,7 @@ int main(int argc, char** argv)
     std::printf("box scene: built without Bullet\n");
 #endif
 #ifdef HAVE_FCL
-    if (only.empty() || only == "spheres") compareSpheres(rounds);
+    if (only.empty() || only == "spheres" || only == "apart") compareSpheres(rounds, only == "apart");
 #else
     std::printf("spheres: built without FCL\n");
 #endif
