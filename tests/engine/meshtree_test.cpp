@@ -96,6 +96,14 @@ TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
             ASSERT_LT(tree.nodes[n].first + 1, tree.nodes.size());
             parent[tree.nodes[n].first] = parent[tree.nodes[n].first + 1] = n;
         }
+    // So does every node's slab, where it keeps one.
+    auto inSlab = [](const MeshTreeSlab& slab, const SbVec3f& p) {
+        if (!slab.kept()) return true;
+        const double along = double(slab.normal[0]) * p[0] + double(slab.normal[1]) * p[1] +
+                             double(slab.normal[2]) * p[2];
+        return along >= slab.low && along <= slab.high;
+    };
+    ASSERT_EQ(tree.slabs.size(), tree.nodes.size());
     std::uint32_t leafTriangles = 0;
     for (std::uint32_t n = 0; n < tree.nodes.size(); ++n) {
         const MeshTreeNode& leaf = tree.nodes[n];
@@ -106,11 +114,17 @@ TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
                 const SbVec3f& p = corners[3 * tree.order[k] + c];
                 for (std::uint32_t m = n;; m = parent[m]) {
                     EXPECT_TRUE(holds(tree.nodes[m], p)) << "node " << m << ", leaf " << n;
+                    EXPECT_TRUE(inSlab(tree.slabs[m], p)) << "slab of node " << m << ", leaf " << n;
                     if (m == 0) break;
                 }
             }
     }
     EXPECT_EQ(leafTriangles, tree.order.size());
+    // A sphere's patches are curved: most nodes keep a slab, the root (the whole sphere) none.
+    const auto kept = std::count_if(tree.slabs.begin(), tree.slabs.end(),
+                                    [](const MeshTreeSlab& slab) { return slab.kept(); });
+    EXPECT_GT(kept, static_cast<long>(tree.nodes.size() / 2));
+    EXPECT_FALSE(tree.slabs[0].kept());
     EXPECT_TRUE(buildMeshTree({}).empty());
 }
 
@@ -158,6 +172,63 @@ TEST(MeshTree, WalkMissesNoCrossingPair)
                 ASSERT_TRUE(walked.count(pair)) << "kind " << kind << ": missed " << pair.first
                                                 << ", " << pair.second;
         }
+}
+
+TEST(MeshTree, WalkMissesNoCrossingPairOfSpheresAlmostTouching)
+{
+    // Two spheres whose surfaces graze (a gap or an overlap of up to 1 % of the radius), where
+    // the walk leans on its slabs most: turned, scaled per axis, and sheared, as above.
+    const std::vector<SbVec3f> corners = sphereCorners(24);
+    const MeshTree tree = buildMeshTree(corners);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    int crossing = 0;
+    for (int kind = 0; kind < 3; ++kind)
+        for (int k = 0; k < 24; ++k) {
+            SbVec3f away(unit(random), unit(random), unit(random));
+            away.normalize();
+            SbMatrix placeA = placement(0, random), placeB = placement(kind, random);
+            // B's centre moved onto the line from A's centre along `away`, as far out as the
+            // two placed spheres reach along it, give or take.
+            auto centre = [](const SbMatrix& m) {
+                SbVec3f c;
+                m.multVecMatrix(SbVec3f(0, 0, 0), c);
+                return c;
+            };
+            auto reach = [&](const SbMatrix& m, float sign) {
+                float far = -INFINITY;
+                for (const SbVec3f& c : corners) {
+                    SbVec3f w;
+                    m.multVecMatrix(c, w);
+                    far = std::max(far, sign * (w - centre(m)).dot(away));
+                }
+                return far;
+            };
+            const float distance = reach(placeA, 1) + reach(placeB, -1) + 0.01f * unit(random);
+            SbMatrix move;
+            move.setTranslate(centre(placeA) - centre(placeB) + away * distance);
+            placeB.multRight(move);
+            std::vector<SbVec3f> worldA(corners.size()), worldB(corners.size());
+            for (size_t c = 0; c < corners.size(); ++c) {
+                placeA.multVecMatrix(corners[c], worldA[c]);
+                placeB.multVecMatrix(corners[c], worldB[c]);
+            }
+            std::set<std::pair<std::uint32_t, std::uint32_t>> brute, walked;
+            for (std::uint32_t i = 0; i < corners.size() / 3; ++i)
+                for (std::uint32_t j = 0; j < corners.size() / 3; ++j)
+                    if (trianglesCross(&worldA[3 * i], &worldB[3 * j])) brute.insert({i, j});
+            walkMeshTrees(tree, MeshPose(placeA), tree, MeshPose(placeB), [&](std::uint32_t i, std::uint32_t j) {
+                walked.insert({i, j});
+                return true;
+            });
+            crossing += !brute.empty();
+            for (const auto& pair : brute)
+                ASSERT_TRUE(walked.count(pair)) << "kind " << kind << ", placement " << k << ": missed "
+                                                << pair.first << ", " << pair.second;
+        }
+    // Both sides of touching were tried.
+    EXPECT_GT(crossing, 4);
+    EXPECT_LT(crossing, 68);
 }
 
 // The inline copies of Coin's point placement and vector length must give Coin's bits: the exact
