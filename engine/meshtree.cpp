@@ -88,7 +88,9 @@ MeshTreeSlab slabOf(const MeshTreeNode& node, const Item* items, std::uint32_t c
         }
     double across = 0;  // the box's thickness along the normal
     for (int axis = 0; axis < 3; ++axis) across += 2.0 * std::fabs(normal[axis]) * node.half[axis];
-    if (!(high - low <= THIN_SLAB * across)) return slab;
+    // A flat patch lying along a box axis has a box about as thin as its slab: none kept.
+    const double widest = 2.0 * std::max({node.half[0], node.half[1], node.half[2]});
+    if (!(high - low < THIN_SLAB * across) || !(across > THIN_SLAB * widest)) return slab;
     slab.low = static_cast<float>(low);
     slab.high = static_cast<float>(high);
     if (slab.low > low) slab.low = std::nextafter(slab.low, -INFINITY);
@@ -155,8 +157,13 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
     // A node's triangles stay within its range while its children are split: the slabs are
     // taken once the order is final.
     tree.slabs.resize(tree.nodes.size());
-    for (const Task& task : fitted)
-        tree.slabs[task.node] = slabOf(tree.nodes[task.node], &items[task.begin], task.end - task.begin, corners);
+    bool anyKept = false;
+    for (const Task& task : fitted) {
+        MeshTreeSlab& slab = tree.slabs[task.node];
+        slab = slabOf(tree.nodes[task.node], &items[task.begin], task.end - task.begin, corners);
+        anyKept = anyKept || slab.kept();
+    }
+    if (!anyKept) std::vector<MeshTreeSlab>().swap(tree.slabs);  // a box, a cage: boxes do
     tree.order.resize(used);
     for (std::uint32_t k = 0; k < used; ++k) tree.order[k] = items[k].index;
     return tree;
@@ -281,7 +288,7 @@ void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half
 
 MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
                            const MeshPose& poseB)
-    : a(a), b(b)
+    : a(a), b(b), slabsOfA(!a.slabs.empty()), slabsOfB(!b.slabs.empty())
 {
     oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
     margin = worldMargin(a, poseA, b, poseB);
@@ -340,7 +347,8 @@ void MeshTreePair::fillA(std::uint32_t n)
     const Lanes d = s.centre - shift;
     s.there = d[0] * row[0] + d[1] * row[1] + d[2] * row[2];
     s.reach = s.half[0] * absRow[0] + s.half[1] * absRow[1] + s.half[2] * absRow[2];
-    scaledSlab(a.slabs[n], scaleA, s);
+    s.slab = false;
+    if (slabsOfA) scaledSlab(a.slabs[n], scaleA, s);
     if (s.slab) {
         // n · q = (mᵀ n) · p + n · t.
         s.normalThere = s.normal[0] * row[0] + s.normal[1] * row[1] + s.normal[2] * row[2];
@@ -358,7 +366,8 @@ void MeshTreePair::fillB(std::uint32_t n)
     // Into A's frame: q = m · p + t, lane i = Σj m[i][j] · p[j].
     s.there = s.centre[0] * column[0] + s.centre[1] * column[1] + s.centre[2] * column[2] + shift;
     s.reach = s.half[0] * absColumn[0] + s.half[1] * absColumn[1] + s.half[2] * absColumn[2];
-    scaledSlab(b.slabs[n], scaleB, s);
+    s.slab = false;
+    if (slabsOfB) scaledSlab(b.slabs[n], scaleB, s);
     if (s.slab) {
         // n · p = (m n) · q − (m n) · t.
         s.normalThere = s.normal[0] * column[0] + s.normal[1] * column[1] + s.normal[2] * column[2];

@@ -51,7 +51,7 @@ struct MeshTree
 {
     std::vector<MeshTreeNode> nodes;   // nodes[0] is the root; empty for a mesh without triangles
     std::vector<std::uint32_t> order;  // triangle indices (into the mesh's corner list), leaf by leaf
-    std::vector<MeshTreeSlab> slabs;   // by node
+    std::vector<MeshTreeSlab> slabs;   // by node; empty when no node keeps one
 
     bool empty() const { return nodes.empty(); }
     std::size_t bytes() const
@@ -157,6 +157,7 @@ private:
     float margin;        // world units
     float marginA, marginB;
     float stretchA, stretchB;
+    bool slabsOfA, slabsOfB;  // whether the trees keep slabs at all
     Seen* seenOfA = nullptr;  // by node, valid where `stamp` matches
     Seen* seenOfB = nullptr;
     std::uint32_t stamp = 0;

@@ -61,6 +61,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrianglesCross, ::testing::ValuesIn(TRIANGLE_CAS
                              return std::string(info.param.name);
                          });
 
+// A cube of edge 2 about the origin, each face cut into k × k squares of two triangles.
+std::vector<SbVec3f> boxCorners(int k = 3)
+{
+    std::vector<SbVec3f> corners;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    auto at = [&](int u, int v) {
+                        SbVec3f p;
+                        p[axis] = side;
+                        p[(axis + 1) % 3] = -1 + 2.0f * u / k;
+                        p[(axis + 2) % 3] = -1 + 2.0f * v / k;
+                        return p;
+                    };
+                    corners.insert(corners.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                    corners.insert(corners.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+                }
+    return corners;
+}
+
 std::vector<SbVec3f> sphereCorners(int segments)
 {
     SceneGraphObject obj;
@@ -97,13 +118,13 @@ TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
             parent[tree.nodes[n].first] = parent[tree.nodes[n].first + 1] = n;
         }
     // So does every node's slab, where it keeps one.
-    auto inSlab = [](const MeshTreeSlab& slab, const SbVec3f& p) {
+    auto inSlab = [](const MeshTreeSlab& slab, const SbVec3f& p) {  // in floats as the walk has it
         if (!slab.kept()) return true;
         const double along = double(slab.normal[0]) * p[0] + double(slab.normal[1]) * p[1] +
                              double(slab.normal[2]) * p[2];
         return along >= slab.low && along <= slab.high;
     };
-    ASSERT_EQ(tree.slabs.size(), tree.nodes.size());
+    ASSERT_EQ(tree.slabs.size(), tree.nodes.size());  // a sphere keeps slabs
     std::uint32_t leafTriangles = 0;
     for (std::uint32_t n = 0; n < tree.nodes.size(); ++n) {
         const MeshTreeNode& leaf = tree.nodes[n];
@@ -125,6 +146,8 @@ TEST(MeshTree, HoldsEveryTriangleWithAreaOnceInsideItsBoxes)
                                     [](const MeshTreeSlab& slab) { return slab.kept(); });
     EXPECT_GT(kept, static_cast<long>(tree.nodes.size() / 2));
     EXPECT_FALSE(tree.slabs[0].kept());
+    // A box's faces lie along the axes of its nodes' boxes: it keeps none.
+    EXPECT_TRUE(buildMeshTree(boxCorners()).slabs.empty());
     EXPECT_TRUE(buildMeshTree({}).empty());
 }
 
