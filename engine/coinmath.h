@@ -32,7 +32,8 @@ inline float lengthOf(const SbVec3f& v) { return lengthFromSquare(v.sqrLength())
 
 // The product a · b of SbMatrix's operator* (and multRight): each entry a sum of four products
 // in index order, except that a factor holding exactly the identity's bits gives the other
-// factor unchanged (so a −0 in it stays −0).
+// factor unchanged (so a −0 in it stays −0). Row i of the product is Σk a[i][k] · (row k of b),
+// worked out four entries at a time with each entry's sum in the same order.
 inline SbMatrix matrixProduct(const SbMatrix& a, const SbMatrix& b)
 {
     static const SbMat identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
@@ -40,9 +41,16 @@ inline SbMatrix matrixProduct(const SbMatrix& a, const SbMatrix& b)
     const SbMat& y = b.getValue();
     if (std::memcmp(y, identity, sizeof(SbMat)) == 0) return a;
     if (std::memcmp(x, identity, sizeof(SbMat)) == 0) return b;
+    typedef float Row __attribute__((vector_size(16)));
+    Row rows[4];
+    std::memcpy(rows, y, sizeof rows);
     SbMat r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j] + x[i][2] * y[2][j] + x[i][3] * y[3][j];
+    for (int i = 0; i < 4; ++i) {
+        const Row sum = Row{x[i][0], x[i][0], x[i][0], x[i][0]} * rows[0] +
+                        Row{x[i][1], x[i][1], x[i][1], x[i][1]} * rows[1] +
+                        Row{x[i][2], x[i][2], x[i][2], x[i][2]} * rows[2] +
+                        Row{x[i][3], x[i][3], x[i][3], x[i][3]} * rows[3];
+        std::memcpy(r[i], &sum, sizeof sum);
+    }
     return SbMatrix(r);
 }

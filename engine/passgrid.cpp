@@ -10,6 +10,13 @@ const int MOST_CELLS_PER_AXIS = 4;
 // Cell coordinates stay well inside the 21 bits per axis of a key.
 const float FARTHEST_CELL = 1e6f;
 
+// floor(v) for v within ±FARTHEST_CELL (std::floor is a library call on the baseline x86-64).
+int floorWithin(float v)
+{
+    const int t = static_cast<int>(v);  // towards zero
+    return t - (v < static_cast<float>(t) ? 1 : 0);
+}
+
 }  // namespace
 
 std::uint64_t PassGrid::key(int x, int y, int z)
@@ -24,11 +31,12 @@ PassGrid::Range PassGrid::rangeOf(const float* box) const
     Range r;
     if (!box) return r;
     for (int axis = 0; axis < 3; ++axis) {
-        const float lo = box[axis] / cell, hi = box[3 + axis] / cell;
+        // The cell is a power of two: times its inverse is exactly divided by it.
+        const float lo = box[axis] * perCell, hi = box[3 + axis] * perCell;
         // Not finite, far out, or large: aside (the comparisons are false for NaN).
         if (!(lo >= -FARTHEST_CELL && hi <= FARTHEST_CELL && lo <= hi)) return r;
-        r.lo[axis] = static_cast<int>(std::floor(lo));
-        r.hi[axis] = static_cast<int>(std::floor(hi));
+        r.lo[axis] = floorWithin(lo);
+        r.hi[axis] = floorWithin(hi);
         if (r.hi[axis] - r.lo[axis] >= MOST_CELLS_PER_AXIS) return r;
     }
     r.aside = false;
@@ -88,6 +96,7 @@ void PassGrid::rebuild(const std::vector<const float*>& boxes)
     else
         for (auto& entry : cells) entry.second.clear();
     cell = size;
+    perCell = 1 / size;
     aside.clear();
     ranges.assign(boxes.size(), Range());
     seen.assign(boxes.size(), 0);

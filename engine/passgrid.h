@@ -47,7 +47,8 @@ private:
 
     int listUpTo;
     bool useCells = false;  // the cell lists below are kept (more than listUpTo entries)
-    float cell = 1;
+    float cell = 1;     // edge of a cell, a power of two
+    float perCell = 1;  // 1 / cell
     std::unordered_map<std::uint64_t, std::vector<int>> cells;
     std::vector<Range> ranges;  // by entry
     std::vector<int> aside;

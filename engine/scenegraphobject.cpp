@@ -339,7 +339,9 @@ SbMatrix SceneGraphObject::getWorldInertia() const
 void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
 {
     WorldBox& cached = worldBoxes[region ? 1 : 0];
-    if (!cached.valid || !(cached.position == position) || !(cached.orientation == orientation)) {
+    // Compared bit for bit (Coin's comparison of rotations is a library call): a pose with the
+    // same bits gives the same box.
+    if (!cached.valid || !sameBits(cached.position, position) || !sameBits(cached.orientation, orientation)) {
         worldBox(region ? regionBounds : bounds, orientation, position, cached.box);
         cached.position = position;
         cached.orientation = orientation;
