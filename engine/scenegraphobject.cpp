@@ -137,6 +137,8 @@ double kineticEnergy(float mass, const SbVec3f& velocity, const SbVec3f& angular
     return 0.5 * mass * velocity.dot(velocity) + 0.5 * angularVelocity.dot(iw);
 }
 
+std::uint64_t SceneGraphObject::nextSerial = 1;
+
 SceneGraphObject::SceneGraphObject()
 {
     inertia = diagonalInertia(100, 100, 100);

@@ -7,6 +7,7 @@
 
 #include "engine/meshtree.h"
 
+#include <cstdint>
 #include <vector>
 
 class ObjectLight;
@@ -88,6 +89,9 @@ public:
     const SbMatrix& getPlacement() const { return placement; }
     // The same placement taken apart into scale and turn, worked out once per pose.
     const MeshPose& getPose() const;
+    // A number no other object of this process has had, so that work kept for one object is
+    // never taken for another that happens to come to the same address.
+    std::uint64_t getSerial() const { return serial; }
 
     // --- configuration ---------------------------------------------------------------------------
     void setBoundsTest(int test) { boundsTest = test; }
@@ -195,6 +199,8 @@ private:
     void refreshControlFrame();
     SbVec3f frameAxis(SbVec3f local) const;
 
+    const std::uint64_t serial = nextSerial++;
+    static std::uint64_t nextSerial;
     SGOManager* manager = nullptr;          // set and cleared by the manager only
     SoSeparator* graph = nullptr;           // referenced by the object
     SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
