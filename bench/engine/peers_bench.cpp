@@ -12,6 +12,7 @@
 //   bench_peers [--rounds R] [--only box|spheres|apart] [--bodies N] [--batch K]
 // --batch fixes the calls per round (for a run under callgrind, where the clock misleads).
 #include "bench/engine/boxscene.h"
+#include "bench/engine/silence.h"
 #include "bench/engine/sphere.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
@@ -38,26 +39,12 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The contact reports go nowhere while a side is timed.
-class Silence
-{
-public:
-    Silence() : saved(std::cout.rdbuf(&sink)) {}
-    ~Silence() { std::cout.rdbuf(saved); }
-
-private:
-    struct NullBuffer : std::streambuf
-    {
-        int overflow(int c) override { return c; }
-    } sink;
-    std::streambuf* saved;
-};
+using bench::Silence;
 
 double median(std::vector<double> v)
 {
