@@ -35,8 +35,11 @@ void SGOManager::wakeAll()
         rest[k].position = sgoList[k]->getPosition();
         rest[k].orientation = sgoList[k]->getOrientation();
     }
+    // After a detonation the volumes still stand for the longer list of before; the step takes
+    // them all afresh next, and only those of listed objects are touched here.
     if (passVolumesCurrent)
-        for (size_t k = 0; k < passVolumes.size(); ++k) passVolumes[k].still = sgoList[k]->isStatic();
+        for (size_t k = 0; k < std::min(passVolumes.size(), sgoList.size()); ++k)
+            passVolumes[k].still = sgoList[k]->isStatic();
 }
 
 void SGOManager::setGravity(float x, float y, float z)
