@@ -269,6 +269,7 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         collisionShape = shape;
         collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
         collisionTree = buildMeshTree(collisionTriangles);
+        serial = nextSerial++;
     }
 }
 

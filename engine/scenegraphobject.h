@@ -89,8 +89,9 @@ public:
     const SbMatrix& getPlacement() const { return placement; }
     // The same placement taken apart into scale and turn, worked out once per pose.
     const MeshPose& getPose() const;
-    // A number no other object of this process has had, so that work kept for one object is
-    // never taken for another that happens to come to the same address.
+    // A number that no other object, nor this one with another collision mesh, has had in this
+    // process: work kept for one object's mesh is never taken for another that happens to come
+    // to the same address. It changes whenever a collision mesh is attached.
     std::uint64_t getSerial() const { return serial; }
 
     // --- configuration ---------------------------------------------------------------------------
@@ -199,7 +200,7 @@ private:
     void refreshControlFrame();
     SbVec3f frameAxis(SbVec3f local) const;
 
-    const std::uint64_t serial = nextSerial++;
+    std::uint64_t serial = nextSerial++;
     static std::uint64_t nextSerial;
     SGOManager* manager = nullptr;          // set and cleared by the manager only
     SoSeparator* graph = nullptr;           // referenced by the object
