@@ -25,6 +25,13 @@ inline Lanes loadXYZ(const float* p)
 
 inline Lanes splat(float v) { return Lanes{v, v, v, v}; }
 
+// The dot product of lanes 0 to 2.
+inline float dot3(Lanes a, Lanes b)
+{
+    const Lanes p = a * b;
+    return p[0] + p[1] + p[2];
+}
+
 inline Lanes absLanes(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & 0x7fffffff); }
 
 // Whether any lane of a comparison holds.

@@ -58,6 +58,47 @@ bool hasArea(const SbVec3f& a, const SbVec3f& b, const SbVec3f& c)
     return (b - a).cross(c - a).sqrLength() > 0;
 }
 
+// A slab is kept where it is at most this share of the box's thickness along its normal.
+const double THIN_SLAB = 0.25;
+
+// The slab of the triangles `items[0 .. count)` (corners in `corners`) in the box `node`: along
+// their area-weighted mean normal, rounded to floats, with planes through the farthest corners
+// on either side worked out in double and rounded outwards.
+MeshTreeSlab slabOf(const MeshTreeNode& node, const Item* items, std::uint32_t count,
+                    const std::vector<SbVec3f>& corners)
+{
+    MeshTreeSlab slab{{0, 0, 0}, 0, 0};
+    double sum[3] = {0, 0, 0};
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const SbVec3f* c = &corners[3 * items[k].index];
+        const SbVec3f n = (c[1] - c[0]).cross(c[2] - c[0]);
+        for (int axis = 0; axis < 3; ++axis) sum[axis] += n[axis];
+    }
+    const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    if (!(length > 0) || !std::isfinite(length)) return slab;
+    float normal[3];
+    for (int axis = 0; axis < 3; ++axis) normal[axis] = static_cast<float>(sum[axis] / length);
+    double low = INFINITY, high = -INFINITY;
+    for (std::uint32_t k = 0; k < count; ++k)
+        for (int corner = 0; corner < 3; ++corner) {
+            const SbVec3f& p = corners[3 * items[k].index + corner];
+            const double along = double(normal[0]) * p[0] + double(normal[1]) * p[1] + double(normal[2]) * p[2];
+            low = std::min(low, along);
+            high = std::max(high, along);
+        }
+    double across = 0;  // the box's thickness along the normal
+    for (int axis = 0; axis < 3; ++axis) across += 2.0 * std::fabs(normal[axis]) * node.half[axis];
+    // A flat patch lying along a box axis has a box about as thin as its slab: none kept.
+    const double widest = 2.0 * std::max({node.half[0], node.half[1], node.half[2]});
+    if (!(high - low < THIN_SLAB * across) || !(across > THIN_SLAB * widest)) return slab;
+    slab.low = static_cast<float>(low);
+    slab.high = static_cast<float>(high);
+    if (slab.low > low) slab.low = std::nextafter(slab.low, -INFINITY);
+    if (slab.high < high) slab.high = std::nextafter(slab.high, INFINITY);
+    std::copy(normal, normal + 3, slab.normal);
+    return slab;
+}
+
 }  // namespace
 
 MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
@@ -88,9 +129,12 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
         std::uint32_t node, begin, end;
     };
     std::vector<Task> tasks{{0, 0, used}};
+    std::vector<Task> fitted;  // every node with its range of triangles, for the slabs
+    fitted.reserve(2 * used);
     while (!tasks.empty()) {
         const Task task = tasks.back();
         tasks.pop_back();
+        fitted.push_back(task);
         const std::uint32_t size = task.end - task.begin;
         fitBox(tree.nodes[task.node], &items[task.begin], size);
         if (size == 1 || (size <= LEAF_SIZE && isFlat(tree.nodes[task.node]))) {
@@ -110,6 +154,16 @@ MeshTree buildMeshTree(const std::vector<SbVec3f>& corners)
         tasks.push_back({children + 1, mid, task.end});
     }
     tree.nodes.shrink_to_fit();
+    // A node's triangles stay within its range while its children are split: the slabs are
+    // taken once the order is final.
+    tree.slabs.resize(tree.nodes.size());
+    bool anyKept = false;
+    for (const Task& task : fitted) {
+        MeshTreeSlab& slab = tree.slabs[task.node];
+        slab = slabOf(tree.nodes[task.node], &items[task.begin], task.end - task.begin, corners);
+        anyKept = anyKept || slab.kept();
+    }
+    if (!anyKept) std::vector<MeshTreeSlab>().swap(tree.slabs);  // a box, a cage: boxes do
     tree.order.resize(used);
     for (std::uint32_t k = 0; k < used; ++k) tree.order[k] = items[k].index;
     return tree;
@@ -234,7 +288,7 @@ void scaledBox(const MeshTreeNode& node, Lanes scale, Lanes& centre, Lanes& half
 
 MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshTree& b,
                            const MeshPose& poseB)
-    : a(a), b(b)
+    : a(a), b(b), slabsOfA(!a.slabs.empty()), slabsOfB(!b.slabs.empty())
 {
     oriented = poseA.rigid && poseB.rigid && smallestScale(poseA) > 0 && smallestScale(poseB) > 0;
     margin = worldMargin(a, poseA, b, poseB);
@@ -272,6 +326,19 @@ MeshTreePair::MeshTreePair(const MeshTree& a, const MeshPose& poseA, const MeshT
     seenOfB = seenRoom(store.b, b.nodes.size());
 }
 
+void MeshTreePair::scaledSlab(const MeshTreeSlab& slab, Lanes scale, Seen& s)
+{
+    s.slab = slab.kept();
+    if (!s.slab) return;
+    // normal · p = normal · S⁻¹ q for the scaled point q = S p: the normal becomes S⁻¹ normal,
+    // made unit along with the planes.
+    const Lanes k = loadXYZ(slab.normal) / (scale + Lanes{0, 0, 0, 1});  // lane 3: 0 / 1
+    const float length = std::sqrt(dot3(k, k));
+    s.normal = k / splat(length);
+    s.low = slab.low / length;
+    s.high = slab.high / length;
+}
+
 void MeshTreePair::fillA(std::uint32_t n)
 {
     Seen& s = seenOfA[n];
@@ -280,6 +347,15 @@ void MeshTreePair::fillA(std::uint32_t n)
     const Lanes d = s.centre - shift;
     s.there = d[0] * row[0] + d[1] * row[1] + d[2] * row[2];
     s.reach = s.half[0] * absRow[0] + s.half[1] * absRow[1] + s.half[2] * absRow[2];
+    s.slab = false;
+    if (slabsOfA) scaledSlab(a.slabs[n], scaleA, s);
+    if (s.slab) {
+        // n · q = (mᵀ n) · p + n · t.
+        s.normalThere = s.normal[0] * row[0] + s.normal[1] * row[1] + s.normal[2] * row[2];
+        const float offset = dot3(s.normal, shift);
+        s.lowThere = s.low - offset;
+        s.highThere = s.high - offset;
+    }
     s.stamp = stamp;
 }
 
@@ -290,7 +366,44 @@ void MeshTreePair::fillB(std::uint32_t n)
     // Into A's frame: q = m · p + t, lane i = Σj m[i][j] · p[j].
     s.there = s.centre[0] * column[0] + s.centre[1] * column[1] + s.centre[2] * column[2] + shift;
     s.reach = s.half[0] * absColumn[0] + s.half[1] * absColumn[1] + s.half[2] * absColumn[2];
+    s.slab = false;
+    if (slabsOfB) scaledSlab(b.slabs[n], scaleB, s);
+    if (s.slab) {
+        // n · p = (m n) · q − (m n) · t.
+        s.normalThere = s.normal[0] * column[0] + s.normal[1] * column[1] + s.normal[2] * column[2];
+        const float offset = dot3(s.normalThere, shift);
+        s.lowThere = s.low + offset;
+        s.highThere = s.high + offset;
+    }
     s.stamp = stamp;
+}
+
+// Whether the slab of one node leaves the other node wholly on one side, along either node's
+// slab normal. How far the other node reaches along a direction u is bounded by writing
+// u = α e + w, with e that node's own slab normal (α = 0 without one): along e it lies within
+// its slab, along w within its box, so that
+//   max u · q ≤ max(α low, α high) + w · centre + Σj |w · axis j| half j,
+// and likewise for the least value; this holds for any α, and α = u · e makes w small where the
+// two patches face each other.
+bool MeshTreePair::slabsApart(const Seen& x, const Seen& y) const
+{
+    auto apart = [this](const Seen& own, const Seen& other, Lanes u, Lanes uThere) {
+        // u in the other node's frame is uThere; `other` is seen from own's frame through its
+        // `there` values and from its own through `half`.
+        float alpha = 0, slabLow = 0, slabHigh = 0;
+        if (other.slab) {
+            alpha = dot3(u, other.normalThere);
+            slabLow = alpha * (alpha >= 0 ? other.lowThere : other.highThere);
+            slabHigh = alpha * (alpha >= 0 ? other.highThere : other.lowThere);
+            u = u - splat(alpha) * other.normalThere;
+            uThere = uThere - splat(alpha) * other.normal;
+        }
+        const float centre = dot3(u, other.there);
+        const float spread = dot3(absLanes(uThere), other.half);
+        return slabHigh + centre + spread < own.low - margin || slabLow + centre - spread > own.high + margin;
+    };
+    if (x.slab && apart(x, y, x.normal, x.normalThere)) return true;
+    return y.slab && apart(y, x, y.normal, y.normalThere);
 }
 
 bool MeshTreePair::separatedSheared(std::uint32_t na, std::uint32_t nb) const

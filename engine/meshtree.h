@@ -34,15 +34,30 @@ struct alignas(16) MeshTreeNode
 };
 static_assert(sizeof(MeshTreeNode) == 32, "two nodes to a cache line");
 
+// A node's slab: its triangles lie between the planes normal · p = low and normal · p = high
+// (mesh frame). A patch of curved or turned surface has a box as thick as the patch is wide,
+// but a thin slab along its mean normal; two such patches facing each other across a small gap
+// are told apart by their slabs long before their boxes are small enough. A node whose slab is
+// not much thinner than its box across the same direction keeps none (`normal` zero).
+struct MeshTreeSlab
+{
+    float normal[3];
+    float low, high;
+
+    bool kept() const { return normal[0] != 0 || normal[1] != 0 || normal[2] != 0; }
+};
+
 struct MeshTree
 {
     std::vector<MeshTreeNode> nodes;   // nodes[0] is the root; empty for a mesh without triangles
     std::vector<std::uint32_t> order;  // triangle indices (into the mesh's corner list), leaf by leaf
+    std::vector<MeshTreeSlab> slabs;   // by node; empty when no node keeps one
 
     bool empty() const { return nodes.empty(); }
     std::size_t bytes() const
     {
-        return nodes.capacity() * sizeof(MeshTreeNode) + order.capacity() * sizeof(std::uint32_t);
+        return nodes.capacity() * sizeof(MeshTreeNode) + order.capacity() * sizeof(std::uint32_t) +
+               slabs.capacity() * sizeof(MeshTreeSlab);
     }
 };
 
@@ -96,11 +111,15 @@ public:
     };
     // One node's box in scaled mesh coordinates: centre and half extent in its own mesh's frame,
     // and the centre and half extent along the other mesh's axes of that box carried there.
+    // With a slab: its unit normal in either frame, and where its planes lie along it there.
     struct Seen
     {
         Lanes centre, half;
         Lanes there, reach;
+        Lanes normal, normalThere;
+        float low, high, lowThere, highThere;
         std::uint32_t stamp;
+        bool slab;
     };
 
 private:
@@ -117,6 +136,9 @@ private:
     void fillA(std::uint32_t n);
     void fillB(std::uint32_t n);
     bool separatedSheared(std::uint32_t na, std::uint32_t nb) const;
+    bool slabsApart(const Seen& x, const Seen& y) const;
+    // The slab of `slab`, scaled by `scale`, into `s`: its normal and planes in that frame.
+    static void scaledSlab(const MeshTreeSlab& slab, Lanes scale, Seen& s);
     static float largestSide(const MeshTreeNode& n)
     {
         return std::max({n.half[0], n.half[1], n.half[2]});
@@ -135,6 +157,7 @@ private:
     float margin;        // world units
     float marginA, marginB;
     float stretchA, stretchB;
+    bool slabsOfA, slabsOfB;  // whether the trees keep slabs at all
     Seen* seenOfA = nullptr;  // by node, valid where `stamp` matches
     Seen* seenOfB = nullptr;
     std::uint32_t stamp = 0;
@@ -169,7 +192,8 @@ bool MeshTreePair::separated(std::uint32_t na, std::uint32_t nb)
                             hbNext * absRowAfter[i] + hbAfter * absRowNext[i];
         apart |= absLanes(d) > reach + room;
     }
-    return anyLane(apart);
+    if (anyLane(apart)) return true;
+    return (x.slab || y.slab) && slabsApart(x, y);
 }
 
 // Reports each pair of triangles (index in mesh A, index in mesh B) whose leaf boxes may meet,

@@ -10,6 +10,13 @@ const int MOST_CELLS_PER_AXIS = 4;
 // Cell coordinates stay well inside the 21 bits per axis of a key.
 const float FARTHEST_CELL = 1e6f;
 
+// floor(v) for v within ±FARTHEST_CELL (std::floor is a library call on the baseline x86-64).
+int floorWithin(float v)
+{
+    const int t = static_cast<int>(v);  // towards zero
+    return t - (v < static_cast<float>(t) ? 1 : 0);
+}
+
 }  // namespace
 
 std::uint64_t PassGrid::key(int x, int y, int z)
@@ -24,11 +31,12 @@ PassGrid::Range PassGrid::rangeOf(const float* box) const
     Range r;
     if (!box) return r;
     for (int axis = 0; axis < 3; ++axis) {
-        const float lo = box[axis] / cell, hi = box[3 + axis] / cell;
+        // The cell is a power of two: times its inverse is exactly divided by it.
+        const float lo = box[axis] * perCell, hi = box[3 + axis] * perCell;
         // Not finite, far out, or large: aside (the comparisons are false for NaN).
         if (!(lo >= -FARTHEST_CELL && hi <= FARTHEST_CELL && lo <= hi)) return r;
-        r.lo[axis] = static_cast<int>(std::floor(lo));
-        r.hi[axis] = static_cast<int>(std::floor(hi));
+        r.lo[axis] = floorWithin(lo);
+        r.hi[axis] = floorWithin(hi);
         if (r.hi[axis] - r.lo[axis] >= MOST_CELLS_PER_AXIS) return r;
     }
     r.aside = false;
@@ -80,19 +88,22 @@ void PassGrid::rebuild(const std::vector<const float*>& boxes)
     int exponent = 0;
     std::frexp(typical, &exponent);
     const float size = std::ldexp(1.0f, exponent);
+    const bool wasUsingCells = useCells;
+    useCells = static_cast<int>(boxes.size()) > listUpTo;
     // Lists of cells that no box has covered for a while are dropped, not kept for ever.
-    if (size != cell || cells.size() > 8 * boxes.size() + 64)
+    if (!useCells || !wasUsingCells || size != cell || cells.size() > 8 * boxes.size() + 64)
         cells.clear();
     else
         for (auto& entry : cells) entry.second.clear();
     cell = size;
+    perCell = 1 / size;
     aside.clear();
     ranges.assign(boxes.size(), Range());
     seen.assign(boxes.size(), 0);
     stamp = 0;
     for (int k = 0; k < static_cast<int>(boxes.size()); ++k) {
         ranges[k] = rangeOf(boxes[k]);
-        insert(k, ranges[k]);
+        if (useCells) insert(k, ranges[k]);
     }
 }
 
@@ -102,13 +113,23 @@ void PassGrid::update(int index, const float* box)
     const Range& old = ranges[index];
     if (r.aside == old.aside && std::equal(r.lo, r.lo + 3, old.lo) && std::equal(r.hi, r.hi + 3, old.hi))
         return;
-    remove(index, old);
-    insert(index, r);
+    if (useCells) {
+        remove(index, old);
+        insert(index, r);
+    }
     ranges[index] = r;
 }
 
 void PassGrid::query(const float box[6], std::vector<int>& out)
 {
+    if (!useCells) {
+        // Each entry once, in index order: an entry kept aside, or one whose cells meet the
+        // query's (all of them for a query box the cells cannot hold).
+        const Range r = rangeOf(box);
+        for (int k = 0; k < static_cast<int>(ranges.size()); ++k)
+            if (r.aside || ranges[k].aside || rangesMeet(ranges[k], r)) out.push_back(k);
+        return;
+    }
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;

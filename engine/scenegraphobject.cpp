@@ -1,5 +1,6 @@
 #include "engine/scenegraphobject.h"
 
+#include "engine/coinmath.h"
 #include "engine/diagnostics.h"
 #include "engine/findnode.h"
 #include "engine/meshcheck.h"
@@ -22,12 +23,20 @@
 #include <cstdio>
 #include <string>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
 
 const float QUARTER_TURN = 1.5707964f;
+
+// Whether two values hold the same bits (a −0 is not a +0 here).
+template <class T>
+bool sameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 SbMatrix diagonalInertia(float xx, float yy, float zz)
 {
@@ -73,13 +82,27 @@ bool invert3(const SbMatrix& a, double out[3][3])
     return true;
 }
 
+// The body-to-world turn R of an orientation in the two forms toWorld needs. Coin's
+// SbRotation::getValue fills the row-vector matrix, which is Rᵀ in column form.
+struct Turn
+{
+    explicit Turn(const SbRotation& orientation)
+    {
+        orientation.getValue(rowForm);
+        columnForm = rowForm.transpose();
+    }
+    SbMatrix rowForm, columnForm;
+};
+
 // R · T · Rᵀ for a tensor T given in the body frame, with R the body-to-world rotation.
-// Coin's SbRotation::getValue fills the row-vector matrix, which is Rᵀ in column form.
+SbMatrix toWorld(const Turn& turn, const SbMatrix& tensor)
+{
+    return matrixProduct(matrixProduct(turn.columnForm, tensor), turn.rowForm);
+}
+
 SbMatrix toWorld(const SbRotation& orientation, const SbMatrix& tensor)
 {
-    SbMatrix rowForm;
-    orientation.getValue(rowForm);
-    return rowForm.transpose() * tensor * rowForm;
+    return toWorld(Turn(orientation), tensor);
 }
 
 void collectTriangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
@@ -113,6 +136,8 @@ double kineticEnergy(float mass, const SbVec3f& velocity, const SbVec3f& angular
     worldInertia.multMatrixVec(angularVelocity, iw);
     return 0.5 * mass * velocity.dot(velocity) + 0.5 * angularVelocity.dot(iw);
 }
+
+std::uint64_t SceneGraphObject::nextSerial = 1;
 
 SceneGraphObject::SceneGraphObject()
 {
@@ -244,6 +269,7 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         collisionShape = shape;
         collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
         collisionTree = buildMeshTree(collisionTriangles);
+        serial = nextSerial++;
     }
 }
 
@@ -316,7 +342,9 @@ SbMatrix SceneGraphObject::getWorldInertia() const
 void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
 {
     WorldBox& cached = worldBoxes[region ? 1 : 0];
-    if (!cached.valid || !(cached.position == position) || !(cached.orientation == orientation)) {
+    // Compared bit for bit (Coin's comparison of rotations is a library call): a pose with the
+    // same bits gives the same box.
+    if (!cached.valid || !sameBits(cached.position, position) || !sameBits(cached.orientation, orientation)) {
         worldBox(region ? regionBounds : bounds, orientation, position, cached.box);
         cached.position = position;
         cached.orientation = orientation;
@@ -327,9 +355,17 @@ void SceneGraphObject::getWorldBounds(bool region, float out[6]) const
 
 void SceneGraphObject::updateTransform()
 {
+    // A body placed as it was at the last write, with that matrix still in the node (a static
+    // body, every step), keeps it: writing the same value again would only notify the scene
+    // graph above it. The pose is compared bit for bit, so the matrix is the one it would get.
+    Placed now{position, orientation, scale, scaleOrientation};
+    if (placedValid && sameBits(now, placed) && sameBits(transform->matrix.getValue(), placement))
+        return;
     placement.setTransform(position, orientation, scale, scaleOrientation);
     transform->matrix.setValue(placement);
     poseCurrent = false;
+    placed = now;
+    placedValid = true;
 }
 
 const MeshPose& SceneGraphObject::getPose() const
@@ -449,8 +485,9 @@ void SceneGraphObject::rewindStepAcceleration()
     // step is another, and the tensor another. For a body that turns a little that is little;
     // one spinning fast gains or loses a share of its energy at every contact, and more the
     // faster it spins, until it leaves through a wall.
-    worldInverseInertia = toWorld(previousOrientation, inverseInertia);
-    toWorld(previousOrientation, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
+    const Turn turn(previousOrientation);
+    worldInverseInertia = toWorld(turn, inverseInertia);
+    toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
 }
 
 void SceneGraphObject::integrate(double /*time*/, double dt)
@@ -480,9 +517,10 @@ void SceneGraphObject::integrate(double /*time*/, double dt)
         stepSpinChange = angularAcceleration * h;
         velocity += stepVelocityChange;
         angularVelocity += stepSpinChange;
-        worldInverseInertia = toWorld(orientation, inverseInertia);
+        const Turn turn(orientation);
+        worldInverseInertia = toWorld(turn, inverseInertia);
         // L = I_world ω, with I_world = R (m I) Rᵀ.
-        getWorldInertia().multMatrixVec(angularVelocity, angularMomentum);
+        toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
     }
     updateTransform();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/meshtree.h"
 
+#include <cstdint>
 #include <vector>
 
 class ObjectLight;
@@ -88,6 +89,10 @@ public:
     const SbMatrix& getPlacement() const { return placement; }
     // The same placement taken apart into scale and turn, worked out once per pose.
     const MeshPose& getPose() const;
+    // A number that no other object, nor this one with another collision mesh, has had in this
+    // process: work kept for one object's mesh is never taken for another that happens to come
+    // to the same address. It changes whenever a collision mesh is attached.
+    std::uint64_t getSerial() const { return serial; }
 
     // --- configuration ---------------------------------------------------------------------------
     void setBoundsTest(int test) { boundsTest = test; }
@@ -196,6 +201,8 @@ private:
     void refreshControlFrame();
     SbVec3f frameAxis(SbVec3f local) const;
 
+    std::uint64_t serial = nextSerial++;
+    static std::uint64_t nextSerial;
     SGOManager* manager = nullptr;          // set and cleared by the manager only
     SoSeparator* graph = nullptr;           // referenced by the object
     SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
@@ -204,6 +211,17 @@ private:
     std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
     MeshTree collisionTree;                   // over collisionTriangles
     SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
+    // The pose `placement` was made from, when placedValid (compared as bits: no padding).
+    struct Placed
+    {
+        SbVec3f position;
+        SbRotation orientation;
+        SbVec3f scale;
+        SbRotation scaleOrientation;
+    };
+    static_assert(sizeof(Placed) == 2 * sizeof(SbVec3f) + 2 * sizeof(SbRotation), "no padding");
+    Placed placed;
+    bool placedValid = false;
     mutable MeshPose pose;                      // of `placement` when poseCurrent
     mutable bool poseCurrent = true;
     SbVec3f scale{1, 1, 1};

@@ -200,6 +200,7 @@ private:
     std::vector<PassVolume> passVolumes;
     bool passVolumesCurrent = false;
     PassGrid passGrid;  // the reaches of the non-region objects, by list index
+    std::vector<const float*> passReaches;  // takeAllPassVolumes' list for the grid, kept for its memory
     // The smallest positive thickness among the non-region objects (world units), 0 when none;
     // taken at the start of every step.
     void takeThinnest();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -83,13 +84,21 @@ class PlacedTriangles
 public:
     void begin(const SceneGraphObject* obj)
     {
+        // The same mesh placed as in the last test keeps the triangles placed then: a body meets
+        // many others in its own pass, and a static body is met in every pass of every step.
+        const SbMat& now = obj->getPlacement().getValue();
+        if (obj->getSerial() == serial && local == &obj->getCollisionTriangles() &&
+            local->size() == size && std::memcmp(now, place, sizeof place) == 0)
+            return;
+        serial = obj->getSerial();
         local = &obj->getCollisionTriangles();
-        obj->getPlacement().getValue(place);
+        size = local->size();
+        std::memcpy(place, now, sizeof place);
         const size_t count = local->size() / 3;
         if (placed.size() < count) placed.resize(count);
-        if (++now == 0) {  // the counter wrapped: forget every stamp
+        if (++stamp == 0) {  // the counter wrapped: forget every stamp
             for (Placed& p : placed) p.stamp = 0;
-            now = 1;
+            stamp = 1;
         }
     }
 
@@ -118,7 +127,7 @@ private:
     Placed& at(std::uint32_t t)
     {
         Placed& p = placed[t];
-        if (p.stamp != now) {
+        if (p.stamp != stamp) {
             for (int k = 0; k < 3; ++k) {
                 const SbVec3f c = placePoint(place, (*local)[3 * t + k]);
                 p.corners[k] = c;
@@ -127,15 +136,17 @@ private:
                     p.hi[axis] = k == 0 ? c[axis] : std::max(p.hi[axis], c[axis]);
                 }
             }
-            p.stamp = now;
+            p.stamp = stamp;
         }
         return p;
     }
 
+    std::uint64_t serial = 0;  // of the object placed, 0 before the first
     const std::vector<SbVec3f>* local = nullptr;
+    size_t size = 0;
     SbMat place;
     std::vector<Placed> placed;
-    std::uint32_t now = 0;
+    std::uint32_t stamp = 0;
 };
 
 // A mesh-contact record for the pair, not found yet: the exact test fills it.
@@ -175,7 +186,7 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
     partners.clear();
     if (passVolumesCurrent && !obj->isRegion()) {
         passGrid.query(passVolumes[i].reach, partners);
-        std::sort(partners.begin(), partners.end());
+        if (!std::is_sorted(partners.begin(), partners.end())) std::sort(partners.begin(), partners.end());
     } else {
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
@@ -225,7 +236,8 @@ void SGOManager::takeAllPassVolumes()
 {
     passVolumesCurrent = false;
     passVolumes.resize(sgoList.size());
-    std::vector<const float*> reaches(sgoList.size());
+    std::vector<const float*>& reaches = passReaches;
+    reaches.resize(sgoList.size());
     for (int k = 0; k < static_cast<int>(sgoList.size()); ++k) {
         takePassVolume(k);
         reaches[k] = passVolumes[k].isRegion ? nullptr : passVolumes[k].reach;
@@ -253,7 +265,6 @@ void SGOManager::testIntersection(int first, int second)
 {
     SceneGraphObject* a = sgoList[first];
     SceneGraphObject* b = sgoList[second];
-    collisions.push_back(newMeshContact(first, second));
 
     // Coin's action reports a pair with the triangle of the mesh with fewer triangles first (of
     // `second` on a tie), in that mesh's order; the pairs are handed on the same way, so that
@@ -262,25 +273,30 @@ void SGOManager::testIntersection(int first, int second)
     const MeshTree& treeB = b->getCollisionTree();
     const bool aLeads = treeA.order.size() < treeB.order.size();
     thread_local PlacedTriangles placedA, placedB;
-    placedA.begin(a);
-    placedB.begin(b);
+    bool placing = false;  // the triangles are placed once a walk reaches two leaves
     thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
     crossing.clear();
     if (a->getCollisionShape() && b->getCollisionShape())
         walkMeshTrees(treeA, a->getPose(), treeB, b->getPose(),
                       [&](std::uint32_t i, std::uint32_t j) {
+                          if (!placing) {
+                              placedA.begin(a);
+                              placedB.begin(b);
+                              placing = true;
+                          }
                           if (placedA.boxesMeet(i, placedB, j) &&
                               trianglesCross(placedA.triangle(i), placedB.triangle(j)))
                               crossing.push_back(aLeads ? std::make_pair(i, j) : std::make_pair(j, i));
                           return true;
                       });
+    // Most tests find nothing: the record is made only for a pair that crosses.
+    if (crossing.empty()) return;
     std::sort(crossing.begin(), crossing.end());
+    collisions.push_back(newMeshContact(first, second));
     CollisionRecord& newest = collisions.back();
     // Each pair adds one triangle to either list and about two points.
-    if (!crossing.empty()) {
-        for (std::vector<SbVec3f>& list : newest.triangles) list.reserve(3 * crossing.size());
-        newest.points.reserve(2 * crossing.size());
-    }
+    for (std::vector<SbVec3f>& list : newest.triangles) list.reserve(3 * crossing.size());
+    newest.points.reserve(2 * crossing.size());
     for (const auto& pair : crossing) {
         if (aLeads)
             addTrianglePair(newest, placedA.triangle(pair.first), 0, placedB.triangle(pair.second), 1);

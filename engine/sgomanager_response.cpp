@@ -3,6 +3,7 @@
 // redone for both objects from their saved poses.
 #include "engine/sgomanager.h"
 
+#include "engine/consolenumber.h"
 #include "engine/scenegraphobject.h"
 
 #include <algorithm>
@@ -18,7 +19,11 @@ const double ENERGY_WARNING = 5000;
 // The three components separated by single blanks, in the stream's default format.
 void writeVector(const SbVec3f& v)
 {
-    std::cout << v[0] << " " << v[1] << " " << v[2];
+    writeNumber(std::cout, v[0]);
+    std::cout << " ";
+    writeNumber(std::cout, v[1]);
+    std::cout << " ";
+    writeNumber(std::cout, v[2]);
 }
 
 void writeVelocities(const SceneGraphObject* a, const SceneGraphObject* b)
@@ -370,8 +375,11 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     }
 
     const SbVec3f vB2 = vB + J / mB;
-    std::cout << "v old " << vB.length() << "\n";
-    std::cout << "v new " << vB2.length() << "\n";
+    std::cout << "v old ";
+    writeNumber(std::cout, vB.length());
+    std::cout << "\nv new ";
+    writeNumber(std::cout, vB2.length());
+    std::cout << "\n";
     objB->setVelocity(vB2);
     const SbVec3f LB2 = LB + rB.cross(J);
     objB->setAngularMomentum(LB2);
@@ -383,7 +391,9 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     const SbMatrix IB = objB->getWorldInertia();
     const double energyBefore = kineticEnergy(mB, vB, wB, IB);
     const double energyAfter = kineticEnergy(mB, vB2, wB2, IB);
-    std::cout << "Energie old " << energyBefore << "\n";
+    std::cout << "Energie old ";
+    writeNumber(std::cout, energyBefore);
+    std::cout << "\n";
 
     ++collisionCount;
     std::cout << "Tresk: " << collisionCount;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Voidrun needs; installs only what is missing.
+#   scripts/deps.sh [PACKAGE...]   (with names: those packages instead of the project's list)
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libassimp-dev
 )
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 // and 100 000 triangles), the tree build, and one whole step of a closed box with N blocks flying
 // about in it.
 #include "bench/engine/boxscene.h"
+#include "bench/engine/silence.h"
 #include "bench/engine/sphere.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
@@ -26,26 +27,12 @@
 #include <chrono>
 #include <iostream>
 #include <random>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The contact reports go nowhere while a benchmark runs.
-class Silence
-{
-public:
-    Silence() : saved(std::cout.rdbuf(&sink)) {}
-    ~Silence() { std::cout.rdbuf(saved); }
-
-private:
-    struct NullBuffer : std::streambuf
-    {
-        int overflow(int c) override { return c; }
-    } sink;
-    std::streambuf* saved;
-};
+using bench::Silence;
 
 enum Side { OURS, COIN };
 enum Placement { CROSSING, APART, NESTED, NEAR };

@@ -306,6 +306,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"nested_without_crossing", SbVec3f(0, 0, 0), 0.5f, false}),
     fixtures::caseName<ExactCase>);
 
+TEST_F(DetectionTest, TheExactTestSeesAMeshThatReplacedAnotherInPlace)
+{
+    // The test keeps the triangles it placed for a mesh met again where it was; a body given
+    // another collision mesh of as many triangles, without moving, must be tested with that one:
+    // its record is the one a fresh pair of bodies with that mesh gives.
+    const SbVec3f one(1, 1, 1);
+    const SbVec3f at(1.6f, 1.7f, 1.8f);
+    const SbVec3f offsets[] = {SbVec3f(0, 0, 0), SbVec3f(-0.3f, 0.2f, 0), SbVec3f(0, 0, 0)};
+    auto record = [](SGOManager& manager) {
+        manager.testIntersection(1, 0);
+        std::vector<SbVec3f> points;
+        if (!manager.collisions.empty()) points = manager.collisions[0].points;
+        manager.collisions.clear();
+        return points;
+    };
+    testing::internal::CaptureStdout();
+    std::vector<std::vector<SbVec3f>> expected;
+    for (const SbVec3f& offset : offsets) {
+        SGOManager fresh;
+        fresh.addObject(fixtures::makeBody(fixtures::makeBoxMesh(-one, one), -one, one));
+        SceneGraphObject* b = fixtures::makeBody(fixtures::makeBoxMesh(offset - one, offset + one), -one, one);
+        b->setPosition(at);
+        fresh.addObject(b);
+        expected.push_back(record(fresh));
+        ASSERT_FALSE(expected.back().empty());
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    // One pair, B's mesh replaced between the tests and nothing else tested in between.
+    m.addObject(fixtures::makeBody(fixtures::makeBoxMesh(-one, one), -one, one));
+    SceneGraphObject* b = fixtures::makeBody(fixtures::makeBoxMesh(-one, one), -one, one);
+    b->setPosition(at);
+    m.addObject(b);
+    for (int k = 0; k < 3; ++k) {
+        b->attachShape(fixtures::makeBoxMesh(offsets[k] - one, offsets[k] + one), COLLISION_SHAPE, false);
+        EXPECT_EQ(record(m), expected[k]) << "mesh " << k;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(DetectionTest, AMeshSideSendsThePairToTheExactTest)
 {
     // A ball-contact body against a mesh-contact body: the meshes decide.

@@ -79,6 +79,52 @@ TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
     }
 }
 
+TEST(PassGrid, ScanOfFewEntriesFindsWhatTheCellsFind)
+{
+    // One grid scanning the entries' ranges, one keeping lists per cell, fed the same boxes,
+    // moves, odd boxes and queries: each query must find the same entries in both.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> at(-20, 20), size(0.1f, 6);
+    auto randomBox = [&] {
+        Box b;
+        for (int axis = 0; axis < 3; ++axis) {
+            b[axis] = at(random);
+            b[3 + axis] = b[axis] + size(random);
+        }
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int count : {1, 9, 40}) {
+        PassGrid scan(1000), cells(0);
+        std::vector<Box> boxes(count);
+        for (Box& b : boxes) b = randomBox();
+        std::vector<const float*> pointers;
+        for (const Box& b : boxes) pointers.push_back(b.data());
+        if (count > 2) {
+            boxes[1] = {nan, 0, 0, 1, 1, 1};
+            pointers[2] = nullptr;
+        }
+        scan.rebuild(pointers);
+        cells.rebuild(pointers);
+        for (int round = 0; round < 300; ++round) {
+            const int moved = static_cast<int>(random() % count);
+            if (count <= 2 || moved > 2) {
+                boxes[moved] = randomBox();
+                scan.update(moved, boxes[moved].data());
+                cells.update(moved, boxes[moved].data());
+            }
+            Box query = randomBox();
+            if (round % 50 == 7) query = {-1e9f, 0, 0, 1e9f, 1, 1};  // too large for the cells
+            std::vector<int> fromScan, fromCells;
+            scan.query(query.data(), fromScan);
+            cells.query(query.data(), fromCells);
+            std::sort(fromCells.begin(), fromCells.end());
+            ASSERT_TRUE(std::is_sorted(fromScan.begin(), fromScan.end()));
+            ASSERT_EQ(fromScan, fromCells) << "count " << count << ", round " << round;
+        }
+    }
+}
+
 // The same scene stepped by the manager and by the pair passes written out one by one, which
 // visit every partner: the grid must leave the outcome and the order of events as they are.
 void buildScene(SGOManager& m)

@@ -1,4 +1,5 @@
 // Collision response: ball contacts, the rigid impulse, the console report and the resolver.
+#include "engine/consolenumber.h"
 #include "engine/sgomanager.h"
 
 #include "collision_fixtures.h"
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <cstring>
+#include <iomanip>
+#include <limits>
+#include <random>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -662,6 +668,43 @@ TEST(Separating, RigidContactBetweenBodiesMovingApart)
     expectVector(b->getVelocity(), SbVec3f(0, 1, 0));
     EXPECT_EQ(a->getAngularVelocity().length(), 0);
     m.deleteAllObjects();
+}
+
+// The contact report writes its numbers through writeNumber: character for character what the
+// stream writes, for floats and doubles of every size, whole numbers, zeros of either sign, and
+// streams set otherwise than by default.
+TEST(ConsoleNumber, WritesWhatTheStreamWrites)
+{
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 100000.0, 999999.0, 999999.5, 1000000.0,
+                                  1e-4, 1e-5, 0.00012345678, 123456789.0, 2.5e-300, 1e300,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<float>::max(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = 0; k < 20000; ++k) {
+        const double v = unit(random) * std::pow(10.0, 40 * unit(random));
+        values.push_back(v);
+        values.push_back(static_cast<float>(v));  // the reports' floats, widened as the stream does
+        values.push_back(std::round(v * 1000) / 1000);
+    }
+    const std::function<void(std::ostream&)> settings[] = {
+        [](std::ostream&) {},
+        [](std::ostream& o) { o << std::setprecision(3); },
+        [](std::ostream& o) { o << std::fixed; },
+        [](std::ostream& o) { o << std::showpos << std::uppercase; },
+        [](std::ostream& o) { o << std::setw(12); },
+    };
+    for (const auto& set : settings)
+        for (double v : values) {
+            std::ostringstream byStream, byHelper;
+            set(byStream);
+            set(byHelper);
+            byStream << v;
+            writeNumber(byHelper, v);
+            ASSERT_EQ(byHelper.str(), byStream.str()) << std::hexfloat << v;
+        }
 }
 
 }  // namespace

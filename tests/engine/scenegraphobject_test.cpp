@@ -3,11 +3,13 @@
 #include "meshfixture.h"
 
 #include <Inventor/nodes/SoMatrixTransform.h>
+#include <Inventor/sensors/SoFieldSensor.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +182,41 @@ TEST(SceneGraphObject, ScaleBeforeLoadingScalesBoundsNotInertia)
     // Scaling afterwards changes the picture only.
     obj.setScale(1, 1, 1);
     EXPECT_FLOAT_EQ(obj.getRadius(), 8);
+}
+
+// The transform node is written only when the placement changes: a body that stays where it is
+// (a static one, every step) does not notify the scene graph again, and the node holds the
+// body's placement also after someone else wrote into it.
+TEST(SceneGraphObject, TransformNodeWrittenOnlyWhenThePlacementChanges)
+{
+    SceneGraphObject obj;
+    obj.setPosition(1, 2, 3);
+    obj.integrate(0, 0);
+    int notified = 0;
+    SoFieldSensor sensor([](void* count, SoSensor*) { ++*static_cast<int*>(count); }, &notified);
+    sensor.setPriority(0);  // triggered at once, on every notification
+    sensor.attach(&obj.getTransform()->matrix);
+    auto holdsPlacement = [&] {
+        return std::memcmp(obj.getTransform()->matrix.getValue().getValue(), obj.getPlacement().getValue(),
+                           sizeof(SbMat)) == 0;
+    };
+    const struct { const char* name; void (*change)(SceneGraphObject&); int notifications; } cases[] = {
+        {"unchanged", [](SceneGraphObject&) {}, 0},
+        {"static", [](SceneGraphObject& o) { o.setStatic(true); }, 0},
+        {"moved", [](SceneGraphObject& o) { o.setPosition(1, 2, 4); }, 1},
+        {"turned", [](SceneGraphObject& o) { o.setOrientation(SbVec3f(0, 1, 0), 0.5f); }, 1},
+        {"node overwritten", [](SceneGraphObject& o) { o.getTransform()->matrix.setValue(SbMatrix::identity()); }, 2},
+        {"position of −0", [](SceneGraphObject& o) { o.setPosition(-0.0f, 0, 0); }, 1},
+        {"position of +0", [](SceneGraphObject& o) { o.setPosition(0, 0, 0); }, 1},
+    };
+    for (const auto& c : cases) {
+        notified = 0;
+        c.change(obj);
+        obj.integrate(0, 0);
+        EXPECT_EQ(notified, c.notifications) << c.name;
+        EXPECT_TRUE(holdsPlacement()) << c.name;
+    }
+    sensor.detach();
 }
 
 TEST(InverseInertia, DefaultBody)
