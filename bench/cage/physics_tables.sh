@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The long-run physics figures of the box programs, one cage_physics line per run:
+#   energy   gravity on, damping 0, every scene and step, 10 simulated minutes
+#   rest     gravity on, damping 0.5 and 1 (the Ring added too), 61 s: the move from 60 s to 61 s
+#   escape   gravity off, an added light Ring and a generated 20 000-triangle torus, seeds 1-3,
+#            36 000 frames at each step
+#   bench/cage/physics_tables.sh [energy|rest|escape|all] [BIN_DIR]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+what=${1:-all}
+bin=${2:-$top/build/bin}
+steps="0.0166667 0.05 0.1"
+scenes="shapes blocks craft"
+run() { "$bin/cage_physics" "$@" 2>/dev/null; }
+
+energy() {
+  for s in $scenes; do for dt in $steps; do run --scene "$s" --dt "$dt" --seconds 600 --gravity; done; done
+}
+
+rest() {
+  for s in $scenes; do for dt in $steps; do for d in 0.5 1; do
+    run --scene "$s" --dt "$dt" --seconds 61 --gravity --damping "$d"
+    run --scene "$s" --dt "$dt" --seconds 61 --gravity --damping "$d" --add "$top/data/meshes/Ring.wrl" | sed 's/^/Ring /'
+  done; done; done
+}
+
+escape() {
+  local work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  "$bin/inertial_torus_stl" "$work/torus20k.stl" 200 50 > /dev/null
+  "$bin/inertial" --no-preview "$work/torus20k.stl" -64 3 > /dev/null 2>&1 || true
+  for add in "$top/data/meshes/Ring.wrl" "$work/torus20k_NEW.wrl"; do
+    for s in $scenes; do for dt in $steps; do for seed in 1 2 3; do
+      run --scene "$s" --dt "$dt" --seconds "$(python3 -c "print(36000 * $dt)")" --seed "$seed" \
+          --add "$add" | sed "s|^|$(basename "$add") |"
+    done; done; done
+  done
+}
+
+case $what in
+  energy|rest|escape) $what ;;
+  all) energy; rest; escape ;;
+  *) echo "usage: $0 [energy|rest|escape|all] [BIN_DIR]" >&2; exit 2 ;;
+esac
