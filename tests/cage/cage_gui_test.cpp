@@ -44,7 +44,7 @@ TEST(CageGui, EachProgramShowsTheLitBoxAndItsBodies)
         SCOPED_TRACE(program);
         const std::string shot = e2e::tempPath(".png");
         const auto r = e2e::run(e2e::bin(program) + " --frames 120 --dt 0.0166 --seed 1 --screenshot " + shot,
-                                120, "xvfb-run -a -s '-screen 0 1024x768x24'");
+                                120, e2e::onXvfb());
         ASSERT_EQ(r.status, 0) << r.err;
         const QImage image(QString::fromStdString(shot));
         ASSERT_FALSE(image.isNull());

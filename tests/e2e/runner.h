@@ -45,7 +45,7 @@ inline std::string writeTemp(const std::string& text, const std::string& suffix 
 
 // Runs `command` (a shell command line) from `cwd` (the repository root unless given) with a
 // time-out in seconds. `prefix` goes before the time-out (for example "env -u DISPLAY" or
-// "xvfb-run -a").
+// onXvfb()).
 inline Result run(const std::string& command, int seconds = 60, const std::string& prefix = "",
                   const std::string& input = "", const std::string& cwd = VOIDRUN_SOURCE_DIR)
 {
@@ -62,6 +62,12 @@ inline Result run(const std::string& command, int seconds = 60, const std::strin
     std::remove(err.c_str());
     std::remove(in.c_str());
     return r;
+}
+
+// The prefix that runs a command on an X server of its own, with a screen of `screen`.
+inline std::string onXvfb(const std::string& screen = "1024x768x24")
+{
+    return std::string("'" VOIDRUN_SOURCE_DIR "/scripts/xvfb.sh' -s '-screen 0 ") + screen + "'";
 }
 
 inline std::string bin(const std::string& program)

@@ -125,13 +125,13 @@ TEST(ShellEndToEnd, BadHarnessInputIsRefusedPlainly)
 
 TEST(ShellEndToEnd, AScreenshotThatCannotBeWrittenEndsWithStatusOne)
 {
-    const struct { const char* path; const char* prefix; const char* message; } cases[] = {
+    const struct { const char* path; std::string prefix; const char* message; } cases[] = {
         // Known before the run starts.
         {"/no/such/dir/x.png", "", "cannot write the screenshot /no/such/dir/x.png: there is no folder /no/such/dir\n"},
         {"/tmp", "", "cannot write the screenshot /tmp: it is a folder\n"},
         {"/tmp/voidrun-never.png", "env -u DISPLAY", "no X display to draw on"},
         // Known only when the picture is saved, after the run.
-        {"/proc/voidrun.png", "xvfb-run -a", "cannot write the screenshot /proc/voidrun.png\n"},
+        {"/proc/voidrun.png", e2e::onXvfb(), "cannot write the screenshot /proc/voidrun.png\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

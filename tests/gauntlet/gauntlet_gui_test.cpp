@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const XVFB = "xvfb-run -a -s '-screen 0 1024x768x24'";
+const std::string XVFB = e2e::onXvfb();
 
 // The fighter's paint is a saturated blue; the tunnel's walls are a grey blue.
 bool fighterBlue(QRgb p)

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const XVFB = "xvfb-run -a -s '-screen 0 1024x768x24'";
+const std::string XVFB = e2e::onXvfb();
 
 TEST(Gui, ScreenshotOfTheWholeWindow)
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A user's session in a real window on the real clock, with real key events from xdotool: runs
 # PROGRAM for 400 frames under --record RECORDING, types into its window, and waits for it.
-# Its stdout and stderr are the program's. Run it on an X display (xvfb-run).
+# Its stdout and stderr are the program's. Run it on an X display (scripts/xvfb.sh).
 #   live_session.sh PROGRAM RECORDING
 set -u
 program=$1

@@ -1,4 +1,4 @@
-// The preview window of the real program, on the X display the test runs under (xvfb-run):
+// The preview window of the real program, on the X display the test runs under (scripts/xvfb.sh):
 // the window opens, view keys leave it open, and the q key closes it with status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -30,7 +30,7 @@ protected:
         dir_.write("box.wrl",
                    inertial::testing::vrmlText(inertial::testing::boxMesh({4, -1, -1}, {6, 1, 1})));
         x_ = XOpenDisplay(nullptr);
-        ASSERT_NE(x_, nullptr) << "no X display: this test runs under xvfb-run";
+        ASSERT_NE(x_, nullptr) << "no X display: this test runs under scripts/xvfb.sh";
     }
     void TearDown() override
     {
