@@ -6,10 +6,14 @@
 #include <Inventor/SoInput.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -120,6 +124,49 @@ TEST(GauntletEndToEnd, FlightAlongTheTunnelWithEveryControl)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("Start missile"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find(END_BOX), std::string::npos);
+}
+
+// Where --poses puts the bodies of one kind.
+std::vector<std::array<double, 3>> placesOfKind(const std::string& poses, int kind)
+{
+    std::vector<std::array<double, 3>> places;
+    std::istringstream lines(poses);
+    const std::string tag = " kind " + std::to_string(kind) + " at ";
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(tag);
+        if (at == std::string::npos) continue;
+        std::istringstream numbers(line.substr(at + tag.size()));
+        std::array<double, 3> p{};
+        if (numbers >> p[0] >> p[1] >> p[2]) places.push_back(p);
+    }
+    return places;
+}
+
+TEST(GauntletEndToEnd, HeldKeysNeverTakeTheFighterThroughTheTunnelsWalls)
+{
+    // Full speed for minutes, into the walls, at each step up to the frame loop's cap.
+    const struct { const char* keys; double dt; int frames; } cases[] = {
+        {"1 press W\n", 0.1, 300},
+        {"1 press W\n1 press E\n", 0.05, 1500},
+        {"1 press W\n1 press E\n", 0.1, 1500},
+        {"1 press W\n1 press E\n", 1.0 / 60, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + "dt " + std::to_string(c.dt));
+        const auto r = e2e::run(game(c.keys, c.frames, c.dt) + " --poses", 120);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto fighter = placesOfKind(r.err, 2);
+        const auto scenery = placesOfKind(r.err, 1);
+        ASSERT_EQ(fighter.size(), 1u) << r.err;
+        // Within the 50-unit cube of a piece (or of an obstacle in one).
+        const bool inside = std::any_of(scenery.begin(), scenery.end(), [&](const auto& piece) {
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(fighter[0][i] - piece[i]) > 25) return false;
+            return true;
+        });
+        EXPECT_TRUE(inside) << "the fighter is at " << fighter[0][0] << " " << fighter[0][1] << " "
+                            << fighter[0][2];
+    }
 }
 
 TEST(GauntletEndToEnd, HoldingFFiresExactlyOneMissile)
