@@ -27,7 +27,9 @@ XAUTHORITY=$dir/auth
 export XAUTHORITY
 xauth add :0 . "$cookie" 2>/dev/null || exit 1
 # shellcheck disable=SC2086  # the server's arguments are words of their own
-Xvfb -displayfd 3 -nolisten tcp -auth "$dir/auth" $server_args 3>"$dir/display" >"$dir/log" 2>&1 &
+# -noreset: a server of its own needs no fresh start when its last client leaves, and a
+# client connecting during one (a test polling for a window) would be turned away.
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/auth" $server_args 3>"$dir/display" >"$dir/log" 2>&1 &
 pid=$!
 read -r display < "$dir/display" || display=
 if [ -z "$display" ]; then
