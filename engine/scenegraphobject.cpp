@@ -298,9 +298,13 @@ void SceneGraphObject::readMassProperties(SoSeparator* root)
                                  "the node is ignored\n", programName(), bad);
         return;
     }
-    inertia = SbMatrix(e[0], e[1], e[2], 0, e[3], e[4], e[5], 0, e[6], e[7], e[8], 0, 0, 0, 0, 1);
-    computeInverseInertia();
+    // The annotation holds the tensor per unit mass in the mesh's own units; the body is drawn
+    // and collided at `scale`, and a tensor per unit mass grows with the square of the length.
     const float s = scale[0];
+    const float s2 = s * s;
+    inertia = SbMatrix(e[0] * s2, e[1] * s2, e[2] * s2, 0, e[3] * s2, e[4] * s2, e[5] * s2, 0,
+                       e[6] * s2, e[7] * s2, e[8] * s2, 0, 0, 0, 0, 1);
+    computeInverseInertia();
     for (int i = 0; i < 6; ++i) {
         bounds[i] = e[9 + i] * s;
         regionBounds[i] = bounds[i];
@@ -474,17 +478,15 @@ void SceneGraphObject::rewindStepAcceleration()
     // Compared, not subtracted blindly: taking away a zero of either sign could still turn a
     // −0 into +0, and without accelerations the state must stay exactly as it is.
     const SbVec3f zero(0, 0, 0);
-    if (stepVelocityChange == zero && stepSpinChange == zero && !(stepTurn > FAR_TURN)) return;
+    if (stepVelocityChange == zero && stepSpinChange == zero && !(stepTurn > 0)) return;
     if (stepVelocityChange != zero) velocity -= stepVelocityChange;
     if (stepSpinChange != zero) angularVelocity -= stepSpinChange;
     stepVelocityChange = zero;
     stepSpinChange = zero;
     stepTurn = 0;
     // An impulse on the start velocities with the tensor of the end orientation does not keep
-    // the energy once the step is redone from the start orientation: the turn of the redone
-    // step is another, and the tensor another. For a body that turns a little that is little;
-    // one spinning fast gains or loses a share of its energy at every contact, and more the
-    // faster it spins, until it leaves through a wall.
+    // the energy once the step is redone from the start orientation: the tensor there is
+    // another. A body spinning fast gains or loses a share of its energy at every contact.
     const Turn turn(previousOrientation);
     worldInverseInertia = toWorld(turn, inverseInertia);
     toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);

@@ -165,9 +165,8 @@ public:
     // an impulse, stays), and the world tensors and the angular momentum are taken at the
     // orientation the step began from, where the velocities belong. The pose itself is put back
     // by restorePosition and restoreOrientation. Does nothing when the step's accelerations
-    // changed nothing and the body turned by no more than FAR_TURN, and nothing a second time.
+    // changed nothing and the body did not turn, and nothing a second time.
     void rewindStepAcceleration();
-    static constexpr float FAR_TURN = 0.05f;  // radians in one step
     void setForce(float x, float y, float z) { force.setValue(x, y, z); }
     SbVec3f getForce() const { return force; }
     void setDamping(float d) { damping = d; }
@@ -263,7 +262,8 @@ private:
     SbRotation previousOrientation;
     SbRotation controlOrientation;  // frame of dirVec, upVec, leftVec
     SbRotation scaleOrientation;
-    SbMatrix inertia;              // body frame, per unit mass, about the centre of mass
+    SbMatrix inertia;              // body frame, per unit mass, about the centre of mass, at the
+                                   // body's scale (world units squared)
     SbMatrix inverseInertia;       // body frame, inverse of mass × inertia
     SbMatrix worldInverseInertia;  // world frame
 

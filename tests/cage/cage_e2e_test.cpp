@@ -121,11 +121,14 @@ TEST(CageEndToEnd, UnderGravityTheEnergyStaysAndDampedBodiesComeToRest)
     }
 }
 
-// The pose line of body `index` in a run's --poses output: its kind and centre.
+// The pose line of body `index` in a run's --poses output: its kind, centre, velocity and
+// angular velocity.
 struct Pose
 {
     int kind = 0;
     float x = 0, y = 0, z = 0;
+    float v[3] = {0, 0, 0};
+    float w[3] = {0, 0, 0};
 };
 
 std::vector<Pose> posesOf(const std::string& err)
@@ -136,11 +139,40 @@ std::vector<Pose> posesOf(const std::string& err)
     while (std::getline(lines, line)) {
         Pose p;
         int index = 0;
-        if (std::sscanf(line.c_str(), "voidrun: body %d kind %d at %f %f %f", &index, &p.kind, &p.x, &p.y,
-                        &p.z) == 5)
+        float angle = 0, axis[3];
+        if (std::sscanf(line.c_str(),
+                        "voidrun: body %d kind %d at %f %f %f turned %f about %f %f %f moving %f %f %f "
+                        "spinning %f %f %f",
+                        &index, &p.kind, &p.x, &p.y, &p.z, &angle, &axis[0], &axis[1], &axis[2], &p.v[0],
+                        &p.v[1], &p.v[2], &p.w[0], &p.w[1], &p.w[2]) >= 5)
             poses.push_back(p);
     }
     return poses;
+}
+
+// The cubes turn as cubes of their drawn size do: the energy --stats reports is the one their
+// velocities give with the tensor of the annotation (per unit mass, in the mesh's units) scaled
+// by the square of the drawing scale. A cube's tensor is the same about every axis, so the
+// orientation does not enter.
+TEST(CageEndToEnd, CubesTurnWithTheTensorOfTheirDrawnSize)
+{
+    const auto r = e2e::run(e2e::bin("cage-blocks") + " --headless --dt 0.0166 --frames 900 --quiet --stats --poses");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Pose> poses = posesOf(r.err);
+    ASSERT_EQ(poses.size(), 6u);
+    const float masses[] = {100, 10, 50, 50};                 // the scene's cubes, bodies 1 to 4
+    const double perUnitMass = 2305.99 * 0.03 * 0.03;         // Kostka.wrl's annotation at scale 0.03
+    double energy = 0, rotational = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const Pose& p = poses[i];
+        const double v2 = p.v[0] * p.v[0] + p.v[1] * p.v[1] + p.v[2] * p.v[2];
+        const double w2 = p.w[0] * p.w[0] + p.w[1] * p.w[1] + p.w[2] * p.w[2];
+        energy += 0.5 * masses[i - 1] * v2;
+        rotational += 0.5 * masses[i - 1] * perUnitMass * w2;
+    }
+    energy += rotational;
+    EXPECT_GT(rotational, 1) << "the cubes hardly turn";
+    EXPECT_NEAR(energyOf(r), energy, 1e-4 * energy) << r.err;
 }
 
 const float BOX_HALF_WIDTH = 25;  // the box's walls, world units from its centre

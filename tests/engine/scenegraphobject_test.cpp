@@ -169,7 +169,7 @@ TEST(SceneGraphObject, AnnotationReaderCases)
     }
 }
 
-TEST(SceneGraphObject, ScaleBeforeLoadingScalesBoundsNotInertia)
+TEST(SceneGraphObject, ScaleBeforeLoadingScalesBoundsAndInertia)
 {
     TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", fixture::standardRows()));
     SceneGraphObject obj;
@@ -178,10 +178,14 @@ TEST(SceneGraphObject, ScaleBeforeLoadingScalesBoundsNotInertia)
     EXPECT_FLOAT_EQ(obj.getBound(0), -2);
     EXPECT_FLOAT_EQ(obj.getBound(5), 6);
     EXPECT_FLOAT_EQ(obj.getRadius(), 8);
-    EXPECT_FLOAT_EQ(obj.getInertia()[2][2], 3);
+    // A tensor per unit mass goes with the square of the length: the body twice the size turns
+    // four times as hard.
+    EXPECT_FLOAT_EQ(obj.getInertia()[2][2], 12);
+    EXPECT_FLOAT_EQ(obj.getInverseInertia()[2][2], 1 / (12.0f * obj.getMass()));
     // Scaling afterwards changes the picture only.
     obj.setScale(1, 1, 1);
     EXPECT_FLOAT_EQ(obj.getRadius(), 8);
+    EXPECT_FLOAT_EQ(obj.getInertia()[2][2], 12);
 }
 
 // The transform node is written only when the placement changes: a body that stays where it is
