@@ -3,7 +3,9 @@
 #include "engine/coinmath.h"
 #include "engine/diagnostics.h"
 #include "engine/findnode.h"
+#include "engine/massproperties.h"
 #include "engine/meshcheck.h"
+#include "engine/meshwidth.h"
 #include "engine/objectlight.h"
 #include "engine/sgomanager.h"
 #include "engine/worldbox.h"
@@ -235,7 +237,7 @@ bool SceneGraphObject::loadMesh(const char* fileName, int usage, bool readAnnota
     if (!input.openFile(path.getString(), FALSE)) return false;
     SoSeparator* shape = readMesh(input, fileName);
     if (!shape) return false;  // nothing changes
-    attachShape(shape, usage, readAnnotation);
+    attachShape(shape, usage, readAnnotation, fileName);
     shape->unref();
     return true;
 }
@@ -254,9 +256,9 @@ SoSeparator* SceneGraphObject::readMesh(SoInput& input, const char* name)
     return shape;
 }
 
-void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnotation)
+void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnotation, const char* name)
 {
-    if (readAnnotation && shape) readMassProperties(shape);
+    if (readAnnotation && shape) readMassProperties(shape, name);
     if (usage & DISPLAY_SHAPE) {
         if (displayShape) graph->removeChild(displayShape);
         displayShape = shape;
@@ -269,6 +271,7 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         collisionShape = shape;
         collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
         collisionTree = buildMeshTree(collisionTriangles);
+        meshWidth = smallestWidth(collisionTriangles) * scale[0];
         serial = nextSerial++;
     }
 }
@@ -288,14 +291,21 @@ bool SceneGraphObject::readAnnotation(SoSeparator* root, float values[16], const
     return true;
 }
 
-void SceneGraphObject::readMassProperties(SoSeparator* root)
+void SceneGraphObject::readMassProperties(SoSeparator* root, const char* name)
 {
     float e[16];
     const char* bad = nullptr;
+    const char* mesh = name ? name : "a mesh";
     if (!readAnnotation(root, e, &bad)) {
         if (bad)
-            std::fprintf(stderr, "%s: a mass-property node holds \"%s\", not a finite number; "
-                                 "the node is ignored\n", programName(), bad);
+            std::fprintf(stderr, "%s: %s: a mass-property node holds \"%s\", not a finite number; "
+                                 "the node is ignored\n", programName(), mesh, bad);
+        return;
+    }
+    std::string problem;
+    if (!massPropertiesPossible(e, mass, problem)) {
+        std::fprintf(stderr, "%s: %s: %s; the mass-property node is ignored\n", programName(), mesh,
+                     problem.c_str());
         return;
     }
     // The annotation holds the tensor per unit mass in the mesh's own units; the body is drawn
@@ -328,6 +338,31 @@ void SceneGraphObject::computeInverseInertia()
     }
     inverseInertia = block3(inv);
     worldInverseInertia = inverseInertia;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) exactInverseInertia.m[i][j] = inv[i][j];
+}
+
+ImpulseBody SceneGraphObject::impulseBodyAt(const SbVec3f& point, const SbRotation& turn) const
+{
+    ImpulseBody body;
+    if (staticFlag) return body;
+    body.moves = true;
+    body.inverseMass = mass > 0 ? 1.0 / mass : 0;
+    body.inverseInertia = exactInverseInertia.turned(Mat3d::turnOf(turn));
+    body.velocity = Vec3d(velocity);
+    body.spin = Vec3d(angularVelocity);
+    body.lever = Vec3d(point) - Vec3d(position);
+    return body;
+}
+
+void SceneGraphObject::takeVelocities(const ImpulseBody& body, const SbRotation& turn)
+{
+    velocity = body.velocity.toFloat();
+    angularVelocity = body.spin.toFloat();
+    Mat3d tensor;  // body frame, mass × inertia
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) tensor.m[i][j] = static_cast<double>(mass) * inertia[i][j];
+    angularMomentum = (tensor.turned(Mat3d::turnOf(turn)) * Vec3d(angularVelocity)).toFloat();
 }
 
 SbMatrix SceneGraphObject::bodyInertia() const
@@ -397,7 +432,8 @@ void SceneGraphObject::setBounds(float minX, float minY, float minZ, float maxX,
 
 float SceneGraphObject::getThickness() const
 {
-    return std::min({bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]});
+    const float box = std::min({bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]});
+    return meshWidth > 0 ? std::min(meshWidth, box) : box;
 }
 
 float SceneGraphObject::getCornerDistance() const

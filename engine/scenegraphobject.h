@@ -5,6 +5,7 @@
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
 
+#include "engine/contactimpulse.h"
 #include "engine/meshtree.h"
 
 #include <cstdint>
@@ -64,9 +65,12 @@ public:
     // Reads a whole mesh graph and checks that its faces index only what the file lists.
     // Returns it referenced once, or null (after a line on stderr naming `name`).
     static SoSeparator* readMesh(SoInput& input, const char* name);
-    void attachShape(SoSeparator* shape, int usage, bool readMassProperties);
-    // Reads the "IT&BB" mass-property annotation from a freshly read graph, if it has one.
-    void readMassProperties(SoSeparator* root);
+    // `name` names the mesh in messages (its file).
+    void attachShape(SoSeparator* shape, int usage, bool readMassProperties, const char* name = nullptr);
+    // Reads the "IT&BB" mass-property annotation from a freshly read graph, if it has one. A
+    // node whose tensor cannot be a body's (massproperties.h), or read while the mass is not
+    // positive, is ignored with a line on stderr naming `name`.
+    void readMassProperties(SoSeparator* root, const char* name = nullptr);
     // The 16 values of a graph's mass-property node (its first WorldInfo, titled "IT&BB", with 16
     // entries), as floats. False when there is none, or when an entry is not a finite number:
     // then `bad`, when given, names that entry.
@@ -117,8 +121,10 @@ public:
     float getBound(int index) const { return bounds[index]; }
     void setRegionBounds(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
     float getRegionBound(int index) const { return regionBounds[index]; }
-    // The smallest extent of `bounds` (world units): how thin the body may be, and so how far
-    // it may move between two tests without passing through a surface unseen.
+    // How thin the body is in any direction (world units), and so how far it may move between
+    // two tests without passing through a surface unseen: the smallest width of its collision
+    // mesh over all directions (a lower bound within 2 %), at the scale it was attached with,
+    // or without one the smallest extent of `bounds`.
     float getThickness() const;
     // The distance of the farthest corner of `bounds` from the centre (world units).
     float getCornerDistance() const;
@@ -175,6 +181,13 @@ public:
     SbRotation getControlOrientation() const { return controlOrientation; }
     // Puts the orientation back; the control frame keeps the value of the undone orientation.
     void restoreOrientation() { orientation = previousOrientation; }
+    SbRotation getPreviousOrientation() const { return previousOrientation; }
+    // The body as an impulse at the world point `point` sees it, turned as `turn` (the pose the
+    // answered step restarts from, or the pose now); a static body does not move.
+    ImpulseBody impulseBodyAt(const SbVec3f& point, const SbRotation& turn) const;
+    // Takes the velocities an impulse left in `body`, and the angular momentum they give with
+    // the body turned as `turn`.
+    void takeVelocities(const ImpulseBody& body, const SbRotation& turn);
 
     // --- control frame and steering ----------------------------------------------------------
     SbVec3f dirVec() const { return frameAxis(SbVec3f(0, 0, 1)); }
@@ -209,6 +222,7 @@ private:
     SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
     std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
     MeshTree collisionTree;                   // over collisionTriangles
+    float meshWidth = 0;  // world units: collisionTriangles' smallest width, scaled; 0 without them
     SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
     // The pose `placement` was made from, when placedValid (compared as bits: no padding).
     struct Placed
@@ -265,6 +279,7 @@ private:
     SbMatrix inertia;              // body frame, per unit mass, about the centre of mass, at the
                                    // body's scale (world units squared)
     SbMatrix inverseInertia;       // body frame, inverse of mass × inertia
+    Mat3d exactInverseInertia;     // the same, unrounded: for the impulses
     SbMatrix worldInverseInertia;  // world frame
 
     friend class SceneGraphObjectTestAccess;

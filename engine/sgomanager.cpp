@@ -106,6 +106,20 @@ void SGOManager::controlFighter()
     cameraControlled = false;
 }
 
+void SGOManager::setRestitution(float e)
+{
+    const float value = std::min(1.0f, std::max(0.0f, e));
+    if (value != restitution) wakeAll();
+    restitution = value;
+}
+
+void SGOManager::setFriction(float mu)
+{
+    const float value = std::max(0.0f, mu);
+    if (value != friction) wakeAll();
+    friction = value;
+}
+
 double SGOManager::mechanicalEnergy() const
 {
     double energy = 0;

@@ -77,6 +77,14 @@ public:
     int getSpriteCount() const { return static_cast<int>(spriteList.size()); }
     AnimatedSprite* getSprite(int index) const { return spriteList[index]; }
     int getCollisionCount() const { return collisionCount; }
+    // Restitution of every contact: 1 (the default) gives back the approach speed, 0 none.
+    // Values outside 0 to 1 are taken to the nearer end.
+    void setRestitution(float e);
+    float getRestitution() const { return restitution; }
+    // Coulomb friction coefficient of every contact, 0 (the default) frictionless; a negative
+    // value is taken as 0.
+    void setFriction(float mu);
+    float getFriction() const { return friction; }
     // Mechanical energy of the moving bodies, the camera body left out: each one's kinetic
     // energy and its potential energy −m g · x in the gravity now in force.
     double mechanicalEnergy() const;
@@ -242,4 +250,6 @@ private:
     // Approach speed up to which a contact is answered without a bounce: what the external
     // acceleration adds in one step (0 without one). Set by resolveCollisions for each record.
     float restingSpeed = 0;
+    float restitution = 1;
+    float friction = 0;
 };

@@ -96,10 +96,11 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
     const Placement foundAt[2] = {placementOf(sgoList[collisions[k].first]),
                                   placementOf(sgoList[collisions[k].second])};
 
-    // 2. The impulse. Damped bodies come to rest on each other: there a pair that meets no
-    //    faster than one step of gravity brings it together is lying on the other, and does
-    //    not bounce. Undamped bodies only ever bounce.
-    const bool settling = damping > 0;
+    // 2. The impulse. Damped bodies, and bodies that lose speed at every contact, come to rest
+    //    on each other: there a pair that meets no faster than one step of gravity brings it
+    //    together is lying on the other, and does not bounce. Perfectly elastic, frictionless,
+    //    undamped bodies only ever bounce.
+    const bool settling = damping > 0 || restitution < 1 || friction > 0;
     restingSpeed = settling ? static_cast<float>(dt) * std::max(pull(objA), pull(objB)) : 0;
     if (collisions[k].contactType == 2) CollBall(a, b, oneStatic);
     if (collisions[k].contactType == 1) collideRigid(k, a, b, oneStatic);
@@ -184,45 +185,26 @@ void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d)
 
 // An impulse along N at P (restitution 0) that leaves the two bodies' material points at P
 // no longer approaching: j = (uFirst − uSecond) · N / (Σ 1/m + Σ ((W (r×N)) × r) · N), first
-// receiving −j N and second +j N, over the bodies that move.
+// receiving −j N and second +j N, over the bodies that move; with friction, the slip it leaves
+// is taken out within Coulomb's cone as well.
 void SGOManager::stopApproach(SceneGraphObject* first, SceneGraphObject* second, const SbVec3f& P,
                               const SbVec3f& N)
 {
-    SceneGraphObject* bodies[2] = {first, second};
-    SbVec3f r[2];
-    float approach = 0;
-    double denominator = 0;
-    for (int side = 0; side < 2; ++side) {
-        const SceneGraphObject* obj = bodies[side];
-        if (obj->isStatic()) continue;
-        r[side] = P - obj->getPosition();
-        const SbVec3f u = obj->getVelocity() + obj->getAngularVelocity().cross(r[side]);
-        approach += (side == 0 ? 1 : -1) * u.dot(N);
-        SbVec3f turn;
-        obj->getWorldInverseInertia().multMatrixVec(r[side].cross(N), turn);
-        denominator += 1.0 / obj->getMass() + turn.cross(r[side]).dot(N);
-    }
-    if (!(approach > 0) || !(denominator > 0)) return;
-    const float j = static_cast<float>(approach / denominator);
-    for (int side = 0; side < 2; ++side) {
-        SceneGraphObject* obj = bodies[side];
-        if (obj->isStatic()) continue;
-        const SbVec3f J = (side == 0 ? -j : j) * N;
-        obj->setVelocity(obj->getVelocity() + J / obj->getMass());
-        const SbVec3f L = obj->getAngularMomentum() + r[side].cross(J);
-        obj->setAngularMomentum(L);
-        SbVec3f w;
-        obj->getWorldInverseInertia().multMatrixVec(L, w);
-        obj->setAngularVelocity(w);
-    }
+    ImpulseBody a = first->impulseBodyAt(P, first->getOrientation());
+    ImpulseBody b = second->impulseBodyAt(P, second->getOrientation());
+    Vec3d J;
+    if (!(applyContactImpulse(a, b, Vec3d(N), 0, friction, J) > 0)) return;
+    if (a.moves) first->takeVelocities(a, first->getOrientation());
+    if (b.moves) second->takeVelocities(b, second->getOrientation());
 }
 
-// Elastic collision of two spheres along the line of their centres (n, from A to B):
+// Collision of two spheres along the line of their centres (n, from A to B), with restitution
+// e (1 by default):
 //   normal parts c = (n·v) n change as in one dimension,
-//     cA' = (cA mA + cB mB − (cA − cB) mB) / (mA + mB)
-//     cB' = (cA mA + cB mB − (cB − cA) mA) / (mA + mB),
+//     cA' = (cA mA + cB mB − e (cA − cB) mB) / (mA + mB)
+//     cB' = (cA mA + cB mB − e (cB − cA) mA) / (mA + mB),
 //   tangential parts t = v − c stay. Against a static A, B's velocity is reflected at the plane
-//   normal to n and keeps its speed, unless B approaches no faster than restingSpeed: then it
+//   normal to n and keeps its speed (its normal part times e, when e is not 1), unless B approaches no faster than restingSpeed: then it
 //   only loses its normal part. Spins are left alone. Balls that move apart already are left
 //   as they are.
 void SGOManager::CollBall(int a, int b, bool oneStatic)
@@ -250,6 +232,9 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
     if (oneStatic && (vA - vB).dot(n) <= restingSpeed) {
         // Lying on the fixed ball: the approach is taken out, nothing bounces.
         objB->setVelocity(vB - vB.dot(n) * n);
+    } else if (oneStatic && restitution != 1) {
+        // The normal part turns round, shortened by the restitution.
+        objB->setVelocity(vB - (1 + restitution) * vB.dot(n) * n);
     } else if (oneStatic) {
         const float speed = vB.length();
         if (speed > 0)
@@ -270,8 +255,9 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
         const SbVec3f tA = vA - cA;
         const SbVec3f tB = vB - cB;
         const SbVec3f total = cA * mA + cB * mB;
-        const SbVec3f cA2 = (total - (cA - cB) * mB) / (mA + mB);
-        const SbVec3f cB2 = (total - (cB - cA) * mA) / (mA + mB);
+        // (Times the restitution, which leaves every bit as it was when it is 1.)
+        const SbVec3f cA2 = (total - (cA - cB) * mB * restitution) / (mA + mB);
+        const SbVec3f cB2 = (total - (cB - cA) * mA * restitution) / (mA + mB);
         objA->setVelocity(cA2 + tA);
         objB->setVelocity(cB2 + tB);
         restorePose(objA);
@@ -283,10 +269,11 @@ void SGOManager::CollBall(int a, int b, bool oneStatic)
 // r = P − position the lever arm, W the world inverse inertia tensor and u = v + ω × r the
 // velocity of the material point at P:
 //   J = −(1 + e) (vrel · N) / (1/mA + 1/mB + ((WA (rA×N)) × rA + (WB (rB×N)) × rB) · N) · N,
-//   vrel = uA − uB, e = 1 (0 for a resting contact); A receives +J, B receives −J:
-//   v' = v ± J/m,  L' = L ± r × J,  ω' = W L'.
-// Against a static A only B's terms remain, vrel = uB, and B receives +J. The sign of N does
-// not matter: it enters both the numerator and J. Contacts that already separate get J = 0.
+//   vrel = uA − uB, e the manager's restitution (0 for a resting contact); A receives +J, B
+//   receives −J:  v' = v ± J/m,  ω' = ω ± W (r × J),  L' = I ω'.
+// Against a static A only B's terms remain. The sign of N does not matter: it enters both the
+// numerator and J. Contacts that already separate get J = 0. With friction, a tangential impulse
+// follows (contactimpulse.h). The tensors are those of the pose the step is redone from.
 void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
 {
     SceneGraphObject* objA = sgoList[a];
@@ -299,98 +286,47 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     computeNormal(k);
     const SbVec3f P = collisions[k].point;
     const SbVec3f N = collisions[k].normal;
-
-    SbVec3f J(0, 0, 0);
     const float mB = objB->getMass();
-    float invM = 1 / mB;
-
-    const SbVec3f rB = P - objB->getPosition();
-    const SbMatrix WB = objB->getWorldInverseInertia();
     const SbVec3f vB = objB->getVelocity();
     const SbVec3f wB = objB->getAngularVelocity();
-    const SbVec3f LB = objB->getAngularMomentum();
-    const SbVec3f uB = vB + wB.cross(rB);
-    const SbVec3f c = rB.cross(N);
 
     // No lever arm: the contact acts through the centre, as between two spheres. (A lever arm
     // whose components merely sum to zero, such as (-0.5, 0, 0.5), still turns the body.)
-    if (c.sqrLength() == 0) {
+    if ((P - objB->getPosition()).cross(N).sqrLength() == 0) {
         CollBall(a, b, oneStatic);
         return;
-    }
-    SbVec3f Wc;
-    WB.multMatrixVec(c, Wc);
-    const SbVec3f dB = Wc.cross(rB);
-
-    double denominator;
-    SbVec3f rA;
-    SbMatrix WA;
-    SbVec3f vA;
-    SbVec3f LA;
-    SbVec3f uA(0, 0, 0);
-    SbVec3f vrel = uB;  // against a static A, B's point velocity alone
-    if (oneStatic) {
-        denominator = dB.dot(N) + invM;
-    } else {
-        rA = P - objA->getPosition();
-        invM = 1 / objA->getMass() + 1 / mB;
-        WA = objA->getWorldInverseInertia();
-        vA = objA->getVelocity();
-        const SbVec3f wA = objA->getAngularVelocity();
-        LA = objA->getAngularMomentum();
-        uA = vA + wA.cross(rA);
-        vrel = uA - uB;
-        SbVec3f Wca;
-        WA.multMatrixVec(rA.cross(N), Wca);
-        const SbVec3f dA = Wca.cross(rA);
-        denominator = (dA + dB).dot(N) + invM;
     }
 
     // N runs from the record's first object to its second; a is the record's first unless the
     // static partner was put first. Points of contact that already move apart get no impulse:
     // pushing them together again would hold an overlapping pair together, step after step.
-    const SbVec3f towardsB = collisions[k].first == a ? N : -N;
-    const float approach = (uA - uB).dot(towardsB);
-    const bool approaching = approach > 0;
-    // Restitution 1 (the factor 1 + e = 2), except for a pair that meets no faster than one
-    // step of the external acceleration brings it together: that one is lying on the other,
-    // and a bounce would only keep it rocking there for ever.
-    const double numerator = -(approach > restingSpeed ? 2.0 : 1.0) * vrel.dot(N);
-
-    if (denominator > 0) {
-        if (approaching) J = static_cast<float>(numerator / denominator) * N;
-    } else {
-        std::cout << "Rovnovaha sil\n";
-    }
+    const Vec3d towardsB(collisions[k].first == a ? N : -N);
+    const SbRotation turnA = objA->getPreviousOrientation(), turnB = objB->getPreviousOrientation();
+    ImpulseBody bodyA = objA->impulseBodyAt(P, turnA);
+    ImpulseBody bodyB = objB->impulseBodyAt(P, turnB);
+    if (!(bodyA.compliance(towardsB) + bodyB.compliance(towardsB) > 0)) std::cout << "Rovnovaha sil\n";
+    // A pair that meets no faster than one step of the external acceleration brings it
+    // together is lying on the other: a bounce would only keep it rocking there for ever.
+    const double approach = (bodyA.pointVelocity() - bodyB.pointVelocity()).dot(towardsB);
+    Vec3d J;
+    applyContactImpulse(bodyA, bodyB, towardsB, approach > restingSpeed ? restitution : 0, friction, J);
 
     if (!oneStatic) {
-        objA->setVelocity(vA + J / objA->getMass());
-        const SbVec3f LA2 = LA + rA.cross(J);
-        objA->setAngularMomentum(LA2);
-        SbVec3f wA2;
-        WA.multMatrixVec(LA2, wA2);
-        objA->setAngularVelocity(wA2);
+        objA->takeVelocities(bodyA, turnA);
         restorePose(objA);
-        J.negate();
     }
-
-    const SbVec3f vB2 = vB + J / mB;
+    const SbVec3f vB2 = bodyB.velocity.toFloat();
     std::cout << "v old ";
     writeNumber(std::cout, vB.length());
     std::cout << "\nv new ";
     writeNumber(std::cout, vB2.length());
     std::cout << "\n";
-    objB->setVelocity(vB2);
-    const SbVec3f LB2 = LB + rB.cross(J);
-    objB->setAngularMomentum(LB2);
-    SbVec3f wB2;
-    WB.multMatrixVec(LB2, wB2);
-    objB->setAngularVelocity(wB2);
+    objB->takeVelocities(bodyB, turnB);
 
     // B's energy with its own world inertia tensor (B has not been put back yet).
     const SbMatrix IB = objB->getWorldInertia();
     const double energyBefore = kineticEnergy(mB, vB, wB, IB);
-    const double energyAfter = kineticEnergy(mB, vB2, wB2, IB);
+    const double energyAfter = kineticEnergy(mB, vB2, objB->getAngularVelocity(), IB);
     std::cout << "Energie old ";
     writeNumber(std::cout, energyBefore);
     std::cout << "\n";
