@@ -1,5 +1,6 @@
 #include "apps/cage/addedbody.h"
 
+#include "engine/massproperties.h"
 #include "engine/meshcheck.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
@@ -24,11 +25,13 @@ const float CLEARANCE = 0.5f; // world units kept free around a new body
 const int SPEED = 4;          // velocity components from -2 up to 2 units per second
 
 // The radius, in mesh units, of a usable mass-property node, as the body's reader takes it: the
-// first WorldInfo titled "IT&BB" with 16 finite numbers. Negative when there is none.
-float annotatedRadius(SoSeparator* mesh)
+// first WorldInfo titled "IT&BB" with 16 finite numbers. Negative when there is none; 0 with
+// `problem` set when its tensor cannot be a body's.
+float annotatedRadius(SoSeparator* mesh, std::string& problem)
 {
     float values[16];
-    return SceneGraphObject::readAnnotation(mesh, values) ? values[15] : -1;
+    if (!SceneGraphObject::readAnnotation(mesh, values)) return -1;
+    return massPropertiesPossible(values, ADDED_MASS, problem) ? values[15] : 0;
 }
 
 bool isRegularFile(const std::string& path)
@@ -104,7 +107,13 @@ SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::stri
         error = file + " is not a VRML mesh that can be read (" + problem + "); " + useInertial(file, true);
         return nullptr;
     }
-    radius = annotatedRadius(mesh);
+    std::string impossible;
+    radius = annotatedRadius(mesh, impossible);
+    if (!impossible.empty()) {
+        error = file + " has mass properties no body can have (" + impossible + "); " + useInertial(file, true);
+        mesh->unref();
+        return nullptr;
+    }
     if (radius <= 0) {
         error = file + " has no mass properties (no usable \"IT&BB\" node); " + useInertial(file, true);
         mesh->unref();
@@ -197,7 +206,7 @@ bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std:
     const float vz = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
     body->setVelocity(vx, vy, vz);
     body->setScale(scale, scale, scale);
-    body->attachShape(mesh, DISPLAY_SHAPE | COLLISION_SHAPE, true);
+    body->attachShape(mesh, DISPLAY_SHAPE | COLLISION_SHAPE, true, file.c_str());
     mesh->unref();
     manager.addObject(body);
     return true;

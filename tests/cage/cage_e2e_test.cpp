@@ -216,6 +216,12 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
     stage.shell("sed -n '1,/^WorldInfo/p' data/meshes/Kostka.wrl | sed '$d' > plain.wrl");
     stage.shell("cp plain.wrl two.dots.wrl && echo 'garbage { [' > broken.wrl && mkdir folder.wrl");
     stage.shell("printf '#VRML V2.0 utf8\\nShape { geometry\\n' > cut.wrl");
+    // The cube's own node with the tensor negated, or with one moment larger than the two others
+    // together.
+    const std::string node = "WorldInfo { info [ %s 0 0 0 %s 0 0 0 %s, -60 -60 -60, 60 60 60, 95, ] "
+                             "title \"IT&BB\" }\\n";
+    stage.shell("cp plain.wrl negated.wrl && printf '" + node + "' -2306 -2306 -2306 >> negated.wrl");
+    stage.shell("cp plain.wrl needle.wrl && printf '" + node + "' 100 100 2306 >> needle.wrl");
     stage.shell("printf 'solid t\\nfacet normal 0 0 1\\nouter loop\\nvertex 0 0 0\\nvertex 1 0 0\\n"
                 "vertex 0 1 0\\nendloop\\nendfacet\\nendsolid t\\n' > torus.stl");
     stage.shell("printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nf 1 2 3\\n' > part.OBJ");
@@ -233,6 +239,11 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
         {"broken.wrl", "cage-shapes: broken.wrl is not a VRML mesh; 'inertial broken.wrl STEP PRECISION' "
                        "writes broken_NEW.wrl" + tool},
         {"cut.wrl", "cage-shapes: cut.wrl is not a VRML mesh that can be read (Coin read error: "},
+        {"negated.wrl", "cage-shapes: negated.wrl has mass properties no body can have (the inertia tensor is "
+                        "not positive definite (principal moments -2306, -2306, -2306)); 'inertial negated.wrl "
+                        "STEP PRECISION' writes negated_NEW.wrl" + tool},
+        {"needle.wrl", "cage-shapes: needle.wrl has mass properties no body can have (the principal moments of "
+                       "the inertia tensor break the triangle inequality (principal moments 100, 100, 2306)); "},
         {"missing.wrl", "cage-shapes: cannot open the mesh file missing.wrl\n"},
         {"folder.wrl", "cage-shapes: cannot open the mesh file folder.wrl\n"},
     };

@@ -1,4 +1,5 @@
 // Scene nodes, mesh loading, the mass-property annotation and the inverse inertia.
+#include "engine/massproperties.h"
 #include "engine/scenegraphobject.h"
 #include "meshfixture.h"
 
@@ -253,17 +254,72 @@ TEST(InverseInertia, IsTheMatrixInverseOfMassTimesTensor)
     EXPECT_NEAR(obj.getInverseInertia()[0][0], inv[0][0] / 2, 1e-7);
 }
 
-TEST(InverseInertia, UnusableTensorsGiveNoRotationalResponse)
+TEST(InverseInertia, AMasslessBodyTakesNoRotationalResponse)
 {
-    const std::string singular = "    1 0 0\n    0 0 0\n    0 0 1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n";
     const float zero[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    TempFile file(fixture::cubeShape() + fixture::worldInfo("IT&BB", singular));
-    SceneGraphObject obj;
-    ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
-    expectBlock(obj.getInverseInertia(), zero, 0);
     SceneGraphObject massless;
     massless.setMass(0);
     expectBlock(massless.getInverseInertia(), zero, 0);
+}
+
+TEST(MassProperties, PrincipalMomentsOfATurnedTensor)
+{
+    // diag(1, 2, 4) turned by a quarter turn about z and an eighth about x.
+    const double c = std::sqrt(0.5);
+    const double R[3][3] = {{0, -1, 0}, {c, 0, -c}, {c, 0, c}};
+    const double d[3] = {1, 2, 4};
+    double t[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            t[i][j] = 0;
+            for (int k = 0; k < 3; ++k) t[i][j] += R[i][k] * d[k] * R[j][k];
+        }
+    double m[3];
+    principalMoments(t, m);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[k], d[k], 1e-12);
+}
+
+// What cannot be a body's mass properties is refused; what sampling gives is kept.
+TEST(MassProperties, PossibleAndImpossible)
+{
+    const struct { const char* name; float tensor[9]; float mass; const char* problem; } cases[] = {
+        {"cube", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 10, ""},
+        {"turned rod", {2.5f, -1.5f, 0, -1.5f, 2.5f, 0, 0, 0, 4}, 1, ""},
+        {"thin plate", {1, 0, 0, 0, 1, 0, 0, 0, 2}, 1, ""},
+        {"sampled plate, 2 % over", {1, 0, 0, 0, 1, 0, 0, 0, 2.04f}, 1, ""},
+        {"sampled, nearly symmetric", {2, 0.01f, 0, 0.0105f, 2, 0, 0, 0, 3}, 1, ""},
+        {"negated", {-1, 0, 0, 0, -2, 0, 0, 0, -2.5f}, 1, "not positive definite"},
+        {"zero", {0, 0, 0, 0, 0, 0, 0, 0, 0}, 1, "is zero"},
+        {"singular", {1, 0, 0, 0, 0, 0, 0, 0, 1}, 1, "not positive definite"},
+        {"one negative moment", {1, 0, 0, 0, -0.5f, 0, 0, 0, 1}, 1, "not positive definite"},
+        {"triangle inequality", {1, 0, 0, 0, 1, 0, 0, 0, 5}, 1, "triangle inequality"},
+        {"turned, triangle inequality", {3, 2, 0, 2, 3, 0, 0, 0, 0.5f}, 1, "triangle inequality"},
+        {"not symmetric", {2, 1, 0, 0, 2, 0, 0, 0, 3}, 1, "not symmetric"},
+        {"no mass", {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0, "mass 0 is not positive"},
+        {"negative mass", {1, 0, 0, 0, 1, 0, 0, 0, 1}, -5, "mass -5 is not positive"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        const bool possible = massPropertiesPossible(c.tensor, c.mass, problem);
+        EXPECT_EQ(possible, *c.problem == 0) << c.name << ": " << problem;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+}
+
+// Read from a file, such a node is ignored with a line that names the file; the body keeps the
+// mass properties it had.
+TEST(MassProperties, AnImpossibleNodeIsIgnoredWithTheFileNamed)
+{
+    TempFile file(fixture::cubeShape() +
+                  fixture::worldInfo("IT&BB", "    -1 0 0\n    0 -1 0\n    0 0 -1,\n    -1 -1 -1,\n    1 1 1,\n    2,\n"));
+    SceneGraphObject obj;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(obj.loadMesh(file.name(), 3, true));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string(file.name()) + ": the inertia tensor is not positive definite"), std::string::npos) << err;
+    EXPECT_NE(err.find("the mass-property node is ignored"), std::string::npos) << err;
+    EXPECT_FLOAT_EQ(obj.getInertia()[0][0], 100);
+    EXPECT_FLOAT_EQ(obj.getRadius(), 1);
 }
 
 TEST(SceneGraphObject, SecondConstructorReadsBothFiles)

@@ -1,6 +1,7 @@
 // Every shipped mesh: a closed, consistently wound surface that does not cross itself, inside its
 // triangle budget, carrying one mass-property node that agrees with the mesh.
 #include "tests/meshgen/gamedata.h"
+#include "engine/massproperties.h"
 
 #include <Inventor/VRMLnodes/SoVRMLWorldInfo.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <map>
 #include <set>
 #include <utility>
@@ -138,6 +141,11 @@ TEST_P(EveryMesh, CarriesOneAnnotationThatAgreesWithTheMesh)
     const auto* info = static_cast<SoVRMLWorldInfo*>(search.getPaths()[0]->getTail());
     EXPECT_EQ(std::string(info->title.getValue().getString()), "IT&BB");
     ASSERT_EQ(info->info.getNum(), 16);
+    // A tensor a body can have: the programs would ignore any other.
+    float tensor[9];
+    for (int k = 0; k < 9; ++k) tensor[k] = static_cast<float>(std::atof(info->info[k].getString()));
+    std::string problem;
+    EXPECT_TRUE(massPropertiesPossible(tensor, 1, problem)) << problem;
 
     // The mesh stands at its centre of mass.
     const gamedata::SolidMeasures exact = gamedata::measure(s);
