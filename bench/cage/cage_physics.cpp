@@ -3,14 +3,15 @@
 // the closed box, how far the bodies still move once they should rest, and the collision reports
 // a second. Not a timing benchmark: it prints one line of figures per run.
 //
-//   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--damping D]
-//                [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]
+//   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--gravity-at FRAME]
+//                [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]
 //
 // --trace prints, when a body first leaves the box, the reports and poses of the frames before;
 // --trace-frames those of the frames FROM to TO.
 //
 // The run starts as the program does (first frame with a zero step), with gravity (0, -10, 0)
-// switched on before the first step when --gravity is given.
+// switched on before the first step when --gravity is given, or before frame FRAME with
+// --gravity-at (as the G and Down keys would in the programs).
 #include "apps/cage/addedbody.h"
 #include "apps/cage/scene.h"
 #include "engine/scenegraphobject.h"
@@ -42,6 +43,7 @@ struct Run
     double dt = 1.0 / 60;
     double seconds = 600;
     bool gravity = false;
+    long gravityAt = 0;  // the frame before which gravity is switched on
     float damping = 0;
     unsigned seed = 1;
     std::vector<std::string> adds;
@@ -56,6 +58,9 @@ bool readArgs(int argc, char** argv, Run& run)
         const bool hasValue = k + 1 < argc;
         if (arg == "--gravity") {
             run.gravity = true;
+        } else if (arg == "--gravity-at" && hasValue) {
+            run.gravity = true;
+            run.gravityAt = std::atol(argv[++k]);
         } else if (arg == "--trace") {
             run.trace = true;
         } else if (arg == "--trace-frames" && k + 2 < argc) {
@@ -120,7 +125,7 @@ int run(const Run& r)
             return 1;
         }
     }
-    if (r.gravity) manager.setGravity(0, -10, 0);
+    if (r.gravity && r.gravityAt <= 0) manager.setGravity(0, -10, 0);
     manager.setDamping(r.damping);
 
     const long frames = std::lround(r.seconds / r.dt);
@@ -129,7 +134,7 @@ int run(const Run& r)
     const long restTo = std::lround(61 / r.dt);
     const long reportsFrom = std::max(0L, frames - tenSeconds);
     double time = 1000;
-    const double energyStart = manager.mechanicalEnergy();
+    double energyStart = manager.mechanicalEnergy();
     double energyTen = NAN, energyMax = energyStart;
     int reportsAtFrom = 0;
     long firstOutside = -1;
@@ -139,6 +144,10 @@ int run(const Run& r)
     std::vector<std::vector<std::string>> lastPoses(3);
     for (long frame = 0; frame <= frames; ++frame) {
         sink.str("");
+        if (r.gravity && frame == r.gravityAt && frame > 0) {
+            manager.setGravity(0, -10, 0);
+            energyStart = energyMax = manager.mechanicalEnergy();  // the energy measured from here
+        }
         manager.step(time, frame == 0 ? 0.0 : r.dt);
         if (r.trace) {
             lastReports[frame % 3] = sink.str();
@@ -205,7 +214,7 @@ int run(const Run& r)
 
 const char* const USAGE =
     "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity]\n"
-    "                    [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
+    "                    [--gravity-at FRAME] [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,10 @@
 #   rest     gravity on, damping 0.5 and 1 (the Ring added too), 61 s: the move from 60 s to 61 s
 #   escape   gravity off, an added light Ring and a generated 20 000-triangle torus, seeds 1-3,
 #            36 000 frames at each step
-#   bench/cage/physics_tables.sh [energy|rest|escape|all] [BIN_DIR]
+#   scan     gravity switched on at 30 different frames, every scene and step, with and without a
+#            light Ring added, 10 simulated minutes: one line per scene, step and Ring with the
+#            runs, the bodies outside the box at the end and the runs in which one ever was
+#   bench/cage/physics_tables.sh [energy|rest|escape|scan|all] [BIN_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 what=${1:-all}
@@ -38,8 +41,21 @@ escape() {
   done
 }
 
+scan() {
+  for s in $scenes; do for dt in $steps; do for ring in "" "--add $top/data/meshes/Ring.wrl"; do
+    local runs=0 out=0 ever=0 line
+    for k in $(seq 1 30); do
+      line=$(run --scene "$s" --dt "$dt" --seconds 600 --gravity-at $((k * 61)) $ring)
+      runs=$((runs + 1))
+      out=$((out + $(sed -n 's/.*outside \([0-9]*\) of.*/\1/p' <<< "$line")))
+      grep -q "first at -1.0 s" <<< "$line" || ever=$((ever + 1))
+    done
+    echo "$s dt $dt${ring:+ with a Ring}: $runs runs, $out bodies outside at the end, $ever runs with a body outside at some frame"
+  done; done; done
+}
+
 case $what in
-  energy|rest|escape) $what ;;
-  all) energy; rest; escape ;;
-  *) echo "usage: $0 [energy|rest|escape|all] [BIN_DIR]" >&2; exit 2 ;;
+  energy|rest|escape|scan) $what ;;
+  all) energy; rest; escape; scan ;;
+  *) echo "usage: $0 [energy|rest|escape|scan|all] [BIN_DIR]" >&2; exit 2 ;;
 esac
