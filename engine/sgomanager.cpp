@@ -2,6 +2,7 @@
 
 #include "engine/animatedsprite.h"
 #include "engine/scenegraphobject.h"
+#include "engine/worldbox.h"
 
 #include <Inventor/collision/SoIntersectionDetectionAction.h>
 #include <Inventor/nodes/SoGroup.h>
@@ -69,6 +70,9 @@ SceneGraphObject* SGOManager::removeObjectAt(int index)
     assert(graph != nullptr && "Object has not associated its scene graph.");
     root->removeChild(graph);
     sgoList.erase(sgoList.begin() + index);
+    ignoredPairs.erase(std::remove_if(ignoredPairs.begin(), ignoredPairs.end(),
+                                      [obj](const auto& pair) { return pair.first == obj || pair.second == obj; }),
+                       ignoredPairs.end());
     obj->setManager(nullptr);
     return obj;
 }
@@ -90,6 +94,34 @@ void SGOManager::deleteObject(SceneGraphObject* obj)
 void SGOManager::deleteAllObjects()
 {
     for (int i = static_cast<int>(sgoList.size()) - 1; i >= 0; --i) deleteObjectAt(i);
+}
+
+void SGOManager::ignoreUntilApart(const SceneGraphObject* a, const SceneGraphObject* b)
+{
+    if (a != b) ignoredPairs.emplace_back(a, b);
+}
+
+bool SGOManager::launchedTogether(const SceneGraphObject* a, const SceneGraphObject* b) const
+{
+    for (const auto& pair : ignoredPairs)
+        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a)) return true;
+    return false;
+}
+
+void SGOManager::forgetPairsApart()
+{
+    // Apart once neither their boxes nor their bounding balls meet: a craft whose box only
+    // just misses the missile below it, sinking faster every frame, still runs into its tail
+    // before the missile has flown clear.
+    auto apart = [](const std::pair<const SceneGraphObject*, const SceneGraphObject*>& pair) {
+        float a[6], b[6];
+        pair.first->getWorldBounds(false, a);
+        pair.second->getWorldBounds(false, b);
+        const float reach = pair.first->getRadius() + pair.second->getRadius();
+        return !boxesOverlap(a, b) &&
+               (pair.first->getPosition() - pair.second->getPosition()).sqrLength() >= reach * reach;
+    };
+    ignoredPairs.erase(std::remove_if(ignoredPairs.begin(), ignoredPairs.end(), apart), ignoredPairs.end());
 }
 
 // --- references ------------------------------------------------------------------------------
@@ -149,6 +181,7 @@ void SGOManager::stepObjects(double time, double dt)
     for (SceneGraphObject* obj : sgoList)
         if (!obj->isRegion()) obj->resetRegionIds();
     collisions.clear();
+    if (!ignoredPairs.empty()) forgetPairsApart();
     takeThinnest();
     keepRestWatches();
 

@@ -6,6 +6,7 @@
 
 #include "engine/passgrid.h"
 
+#include <utility>
 #include <vector>
 
 class AnimatedSprite;
@@ -57,6 +58,11 @@ public:
     int getObjectCount() const { return static_cast<int>(sgoList.size()); }
     SceneGraphObject* getObject(int index) const { return sgoList[index]; }
     int indexOf(const SceneGraphObject* obj) const;
+
+    // The pair is not tested against each other until they have once been apart, their world
+    // boxes and their bounding balls no longer meeting at the start of a step: a missile and
+    // the craft that launched it from beside itself. Forgotten when either leaves the list.
+    void ignoreUntilApart(const SceneGraphObject* a, const SceneGraphObject* b);
 
     // --- parameters and references ------------------------------------------------------------
     // A change of gravity or damping wakes every body at rest.
@@ -231,6 +237,10 @@ private:
     // By list index: whether a response has put the object back and moved it again in this
     // step (untested until the next pass); after a detonation, every object counts as moved.
     std::vector<char> redone;
+    // Pairs not tested until apart; `launchedTogether` asks whether a pair is one of them.
+    std::vector<std::pair<const SceneGraphObject*, const SceneGraphObject*>> ignoredPairs;
+    bool launchedTogether(const SceneGraphObject* a, const SceneGraphObject* b) const;
+    void forgetPairsApart();
 
     SoSeparator* root;                       // referenced for the manager's life
     std::vector<SceneGraphObject*> sgoList;  // owned, in the order added

@@ -193,6 +193,7 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
     for (int j : partners) {
         if (j == i || (passVolumesCurrent && !mayMeet(i, j))) continue;
         SceneGraphObject* other = sgoList[j];
+        if (!ignoredPairs.empty() && launchedTogether(obj, other)) continue;
         // Two objects that cannot move cannot meet: both static, or one static and one asleep
         // (an asleep object has no pass of its own).
         if (obj->isStatic() && (other->isStatic() || isAsleep(j))) continue;

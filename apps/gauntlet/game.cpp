@@ -119,6 +119,9 @@ SceneGraphObject* launchMissile(SGOManager& manager, const SceneGraphObject& cra
     missile->setMass(10);
     missile->loadMesh("Missile.wrl", BOTH_SHAPES, true);
     manager.addObject(missile);
+    // It leaves from inside the craft's box, and a craft sinking or turning would run into it
+    // at once: not until the two have once been apart.
+    manager.ignoreUntilApart(missile, &craft);
     return missile;
 }
 

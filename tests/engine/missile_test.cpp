@@ -183,4 +183,48 @@ TEST_F(MissileTest, SpritesAreReusedOnceFinished)
     EXPECT_NE(manager.getRoot()->findChild(manager.getSprite(0)->getGraph()), -1);
 }
 
+// A missile launched beside its craft is not tested against it until the two have once been
+// apart; then it detonates on it as on anything else. A launcher that goes first leaves nothing
+// behind that a later step could read.
+TEST_F(MissileTest, NotOnItsLauncherUntilTheyHaveBeenApart)
+{
+    auto ball = [&](int kind, SbVec3f position) {
+        SceneGraphObject* obj = add(kind, position, 1.5f);  // balls beyond the boxes
+        obj->setBoundsTest(1);
+        obj->setContactTest(2);
+        obj->setBounds(-1, -1, -1, 1, 1, 1);
+        return obj;
+    };
+    SceneGraphObject* craft = ball(KIND_FIGHTER, SbVec3f(0, 0, 0));
+    manager.setFighter(craft);
+    SceneGraphObject* missile = ball(KIND_MISSILE, SbVec3f(0, -1.5f, 0));
+    manager.ignoreUntilApart(missile, craft);
+    CaptureStdout();
+    manager.step(1000, 0.02);
+    EXPECT_EQ(GetCapturedStdout(), "") << "the missile met its launcher as it left";
+    missile->setPosition(SbVec3f(0, -2.5f, 0));  // the boxes apart, the balls still meeting
+    manager.step(1000.02, 0.02);
+    missile->setPosition(SbVec3f(0, -1.5f, 0));
+    CaptureStdout();
+    manager.step(1000.04, 0.02);
+    EXPECT_EQ(GetCapturedStdout(), "");
+    missile->setPosition(SbVec3f(0, -3.5f, 0));  // apart
+    manager.step(1000.06, 0.02);
+    missile->setPosition(SbVec3f(0, -1.5f, 0));
+    CaptureStdout();
+    manager.step(1000.08, 0.02);
+    EXPECT_NE(GetCapturedStdout().find("Missile: Oba "), std::string::npos);
+    EXPECT_TRUE(manager.isFighterDestroyed());
+
+    // A pair whose launcher is deleted first.
+    SceneGraphObject* second = ball(KIND_BODY, SbVec3f(10, 0, 0));
+    SceneGraphObject* shot = ball(KIND_MISSILE, SbVec3f(10, -1.5f, 0));
+    manager.ignoreUntilApart(shot, second);
+    manager.deleteObject(second);
+    CaptureStdout();
+    manager.step(1000.1, 0.02);
+    GetCapturedStdout();
+    EXPECT_EQ(manager.indexOf(shot), manager.getObjectCount() - 1);
+}
+
 }  // namespace

@@ -196,6 +196,29 @@ TEST(GauntletEndToEnd, HoldingFFiresExactlyOneMissile)
         << twice.out;
 }
 
+// A missile leaves 2 units below the craft with the craft's velocity: a craft sinking or sliding
+// faster every frame ran into it before it had flown clear, and every shot fired while steering
+// down ended the game.
+TEST(GauntletEndToEnd, TheFighterDoesNotRunIntoTheMissileItJustFired)
+{
+    std::string everyTenFrames;
+    for (int frame = 5; frame < 300; frame += 10)
+        everyTenFrames += std::to_string(frame) + " press F\n" + std::to_string(frame + 1) + " release F\n";
+    const struct { const char* name; std::string events; double dt; int frames; } cases[] = {
+        {"E held, one shot", "2 press E\n32 press F\n33 release F\n", 1.0 / 60, 120},
+        {"E held, one shot, 10 Hz", "2 press E\n7 press F\n8 release F\n", 0.1, 60},
+        {"E held, a shot every 10 frames", "1 press E\n" + everyTenFrames, 0.1, 300},
+        {"A held, a shot every 10 frames", "1 press A\n" + everyTenFrames, 1.0 / 60, 300},
+    };
+    for (const auto& c : cases) {
+        const auto r = e2e::run(game(c.events, c.frames, c.dt) + " --poses");
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_NE(r.out.find("Start missile"), std::string::npos) << c.name;
+        EXPECT_EQ(r.err.find(END_BOX), std::string::npos) << c.name;
+        EXPECT_EQ(placesOfKind(r.err, 2).size(), 1u) << c.name << ": the fighter is gone";
+    }
+}
+
 TEST(GauntletEndToEnd, MissileDestroysADriftingObstacle)
 {
     // The starting piece with one drifting obstacle straight ahead of the fighter, level with
