@@ -32,15 +32,18 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
         format("step %.1f ms, simulation %.2f ms", s.stepSeconds * 1000, s.physicsSeconds * 1000),
         format("objects %.0f, collisions %.0f", s.objects, s.collisions),
         format("damping %.2g", s.damping),
+        "time scale " + s.timeScale + " ([ slower, ] faster)",
     };
     lines.push_back(s.contactsShown < 0 ? std::string("F3 shows the collision view")
                                         : format("collision view: %.0f contacts in the last step (F3 hides)",
                                                  s.contactsShown));
     if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
+    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart");
+    if (s.handsOn) lines.push_back("mouse: left drags, right turns, wheel zooms; B drops, Home view");
     return lines;
 }
 
-Overlay::Overlay() : graph(new SoSwitch), text(new SoText2)
+Overlay::Overlay(SbVec3f corner, float fontSize) : graph(new SoSwitch), text(new SoText2)
 {
     graph->ref();
     graph->whichChild = HIDDEN;
@@ -57,11 +60,11 @@ Overlay::Overlay() : graph(new SoSwitch), text(new SoText2)
     light->model = SoLightModel::BASE_COLOR;
     layer->addChild(light);
     auto* font = new SoFont;
-    font->size = 16;
+    font->size = fontSize;
     layer->addChild(font);
     // The same text twice: a dark copy a pixel or so lower right, then the bright one, so that
     // it reads on the light walls as on the dark tunnel.
-    const SbVec3f corner(-0.97f, 0.92f, 0), shadow(0.004f, -0.006f, 0);
+    const SbVec3f shadow(0.004f, -0.006f, 0);
     addText(layer, SbColor(0.05f, 0.05f, 0.1f), corner + shadow);
     addText(layer, SbColor(1.0f, 0.85f, 0.2f), -shadow);
 }

@@ -148,14 +148,20 @@ TEST(Overlay, StatusLinesAndVisibility)
     s.objects = 8;
     s.collisions = 12;
     s.damping = 0.3f;
-    const std::vector<std::string> expected = {"60 frames per second", "step 16.7 ms, simulation 0.42 ms",
-                                               "objects 8, collisions 12", "damping 0.3",
-                                               "F3 shows the collision view"};
+    const std::vector<std::string> expected = {
+        "60 frames per second", "step 16.7 ms, simulation 0.42 ms", "objects 8, collisions 12", "damping 0.3",
+        "time scale 1 ([ slower, ] faster)", "F3 shows the collision view",
+        "keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart"};
     EXPECT_EQ(statusLines(s), expected);
     s.contactsShown = 3;
-    EXPECT_EQ(statusLines(s)[4], "collision view: 3 contacts in the last step (F3 hides)");
+    s.timeScale = "1/4";
+    EXPECT_EQ(statusLines(s)[4], "time scale 1/4 ([ slower, ] faster)");
+    EXPECT_EQ(statusLines(s)[5], "collision view: 3 contacts in the last step (F3 hides)");
     s.paused = true;
-    EXPECT_EQ(statusLines(s).back(), "PAUSED: P resumes, N steps");
+    EXPECT_EQ(statusLines(s)[6], "PAUSED: P resumes, N steps");
+    // The box programs' hands-on keys are named in the box programs only.
+    s.handsOn = true;
+    EXPECT_EQ(statusLines(s).back(), "mouse: left drags, right turns, wheel zooms; B drops, Home view");
 
     Overlay overlay;
     EXPECT_FALSE(overlay.isVisible());

@@ -34,7 +34,7 @@ TEST(Options, ProgramOptions)
     ASSERT_EQ(p.outcome, options::Parsed::RUN) << p.error;
     EXPECT_EQ(p.settings.fps, 30);
     EXPECT_TRUE(p.settings.quiet);
-    EXPECT_EQ(p.settings.addFiles, (std::vector<std::string>{"a.wrl", "b c.wrl"}));
+    EXPECT_EQ(p.settings.added, (std::vector<options::AddedMesh>{{"a.wrl", 1}, {"b c.wrl", 1}}));
 
     const options::Parsed defaults = parse({}, GAME);
     EXPECT_EQ(defaults.outcome, options::Parsed::RUN);
