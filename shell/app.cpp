@@ -225,13 +225,13 @@ void handsOnSteps(SbTime dt)
 }
 
 // After the program has placed its camera: the box programs' turned view. The cursor is read
-// only while the right button is held.
+// only while the right button is held (Coin's BUTTON2, as the window binding delivers it).
 void orbitSteps()
 {
     const bool zoomIn = shellKeys.take(ShellKey::ZOOM_IN), zoomOut = shellKeys.take(ShellKey::ZOOM_OUT);
     const bool home = shellKeys.take(ShellKey::HOME);
     if (!handsOn()) return;
-    const bool dragging = mouseState->isDown(BUTTON_3);
+    const bool dragging = mouseState->isDown(BUTTON_2);
     const windowsystem::Point cursor = dragging ? windowsystem::getCursorPos() : windowsystem::Point{0, 0};
     orbit.frame(*camera->getCamera(), dragging, cursor.x, cursor.y, zoomIn, zoomOut, home);
 }

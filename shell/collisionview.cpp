@@ -24,14 +24,14 @@ const int SHOWN = 0;
 
 }  // namespace
 
-// Saturated hues that no shipped mesh's colour comes near (the meshes' colours are greys, browns,
-// orange, yellow, a light blue and a pale cyan, a magenta and an off-white).
+// Colours that no shipped mesh's colour comes near (the meshes wear greys, browns, orange, yellow,
+// a mid blue, a pale cyan, a magenta and an off-white): a test holds them apart.
 const SbColor CollisionView::BODY_BOX(0.0f, 0.9f, 0.45f);
 const SbColor CollisionView::ASLEEP_BOX(0.15f, 0.35f, 0.3f);
-const SbColor CollisionView::REGION_BOX(0.25f, 0.25f, 1.0f);
+const SbColor CollisionView::REGION_BOX(0.0f, 0.7f, 1.0f);
 const SbColor CollisionView::FIRST_TRIANGLES(0.6f, 1.0f, 0.0f);
-const SbColor CollisionView::SECOND_TRIANGLES(0.55f, 0.1f, 1.0f);
-const SbColor CollisionView::NORMAL(0.0f, 1.0f, 1.0f);
+const SbColor CollisionView::SECOND_TRIANGLES(0.35f, 0.0f, 1.0f);
+const SbColor CollisionView::NORMAL(1.0f, 0.5f, 1.0f);
 const SbColor CollisionView::POINT(1.0f, 0.0f, 0.0f);
 
 namespace {

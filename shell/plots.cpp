@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 const int HIDDEN = SO_SWITCH_NONE;
 const int SHOWN = 0;
 const float LEFT = -0.80f, RIGHT = 0.97f;  // window coordinates of the time axis
+const float CHARACTER = 0.022f;            // width of a character of the labels, about
 const SbColor KINETIC(1.0f, 0.55f, 0.1f), POTENTIAL(0.3f, 0.6f, 1.0f), TOTAL(1, 1, 1);
 const SbColor COST(0.4f, 1.0f, 0.4f), CONTACTS(1.0f, 0.35f, 0.35f), LABEL(0.95f, 0.95f, 0.85f);
 
@@ -87,14 +89,14 @@ Plots::Plots() : graph(new SoSwitch)
     auto* style = new SoDrawStyle;
     style->lineWidth = 1.5f;
     layer->addChild(style);
-    addPanel(layer, "energy: kinetic, potential, total", 1, -0.36f, -0.08f, false,
-             {{[](const FrameSample& s) { return s.kinetic; }, KINETIC},
-              {[](const FrameSample& s) { return s.potential; }, POTENTIAL},
-              {[](const FrameSample& s) { return s.total; }, TOTAL}});
+    addPanel(layer, "energy:", 1, -0.36f, -0.08f, false,
+             {{[](const FrameSample& s) { return s.kinetic; }, KINETIC, "kinetic"},
+              {[](const FrameSample& s) { return s.potential; }, POTENTIAL, "potential"},
+              {[](const FrameSample& s) { return s.total; }, TOTAL, "total"}});
     addPanel(layer, "simulation step, ms", 1000, -0.66f, -0.46f, true,
-             {{[](const FrameSample& s) { return s.stepCost; }, COST}});
+             {{[](const FrameSample& s) { return s.stepCost; }, COST, "step"}});
     addPanel(layer, "contacts per step", 1, -0.96f, -0.76f, true,
-             {{[](const FrameSample& s) { return static_cast<double>(s.contacts); }, CONTACTS}});
+             {{[](const FrameSample& s) { return static_cast<double>(s.contacts); }, CONTACTS, "contacts"}});
     auto* axis = textAt(layer, LEFT, -0.995f, LABEL);
     axis->string.setValue("-10 s");
     auto* now = textAt(layer, RIGHT - 0.06f, -0.995f, LABEL);
@@ -107,7 +109,7 @@ Plots::~Plots()
 }
 
 void Plots::addPanel(SoGroup* layer, const std::string& title, double scale, float bottom, float top,
-                     bool fromZero, const std::vector<std::pair<Value, SbColor>>& series)
+                     bool fromZero, const std::vector<Line>& series)
 {
     Panel panel{title, scale, bottom, top, fromZero, {}, nullptr, nullptr, nullptr};
     // A frame around the panel.
@@ -121,21 +123,27 @@ void Plots::addPanel(SoGroup* layer, const std::string& title, double scale, flo
     box->point.setValues(0, 5, outline);
     frame->addChild(box);
     frame->addChild(new SoLineSet);
-    for (const auto& [value, colour] : series) {
+    for (const Line& l : series) {
         auto* group = new SoSeparator;
         layer->addChild(group);
         auto* paint = new SoBaseColor;
-        paint->rgb.setValue(colour);
+        paint->rgb.setValue(l.colour);
         group->addChild(paint);
-        Series s{value, new SoCoordinate3, new SoLineSet};
+        Series s{l.value, new SoCoordinate3, new SoLineSet};
         s.points->point.setNum(0);
         s.line->numVertices.setValue(0);
         group->addChild(s.points);
         group->addChild(s.line);
         panel.series.push_back(s);
     }
-    panel.text = textAt(layer, LEFT + 0.01f, top - 0.05f, series.size() > 1 ? LABEL : series[0].second);
+    // The title in the colour of the one line; with several, a legend in their colours follows.
+    panel.text = textAt(layer, LEFT + 0.01f, top - 0.05f, series.size() > 1 ? LABEL : series[0].colour);
     panel.text->string.setValue(title.c_str());
+    float x = LEFT + 0.03f + CHARACTER * static_cast<float>(title.size());
+    for (size_t k = 0; series.size() > 1 && k < series.size(); ++k) {
+        textAt(layer, x, top - 0.05f, series[k].colour)->string.setValue(series[k].name);
+        x += CHARACTER * static_cast<float>(std::strlen(series[k].name) + 1);
+    }
     panel.topValue = textAt(layer, -0.99f, top - 0.03f, LABEL);
     panel.bottomValue = textAt(layer, -0.99f, bottom + 0.005f, LABEL);
     panels.push_back(panel);

@@ -43,6 +43,12 @@ public:
 
 private:
     using Value = double (*)(const FrameSample&);
+    struct Line
+    {
+        Value value;
+        SbColor colour;
+        const char* name;  // in the legend of a panel of several lines
+    };
     struct Series
     {
         Value value;
@@ -61,7 +67,7 @@ private:
         SoText2* bottomValue;
     };
     void addPanel(SoGroup* layer, const std::string& title, double scale, float bottom, float top, bool fromZero,
-                  const std::vector<std::pair<Value, SbColor>>& series);
+                  const std::vector<Line>& series);
     void draw();
 
     SoSwitch* graph;  // referenced

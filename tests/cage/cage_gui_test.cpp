@@ -58,3 +58,110 @@ TEST(CageGui, EachProgramShowsTheLitBoxAndItsBodies)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `program` in a window for `frames` frames of 1/60 s with `events`, and returns its picture.
+QImage windowPicture(const std::string& program, int frames, const std::string& events, std::string* poses = nullptr)
+{
+    const std::string shot = e2e::tempPath(".png");
+    const auto r = e2e::run(e2e::bin(program) + " --frames " + std::to_string(frames) + " --dt 1/60 --seed 1 --poses" +
+                                " --events " + e2e::writeTemp(events) + " --screenshot " + shot,
+                            120, e2e::onXvfb());
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (poses) *poses = e2e::linesStartingWith(r.err, "voidrun: body ");
+    const QImage image(QString::fromStdString(shot));
+    std::remove(shot.c_str());
+    return image;
+}
+
+// Pixels of `image` within `rect` whose colour is within `tolerance` of `colour` (0–255 a channel).
+int pixelsNear(const QImage& image, QRect rect, QColor colour, int tolerance = 40)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+// The mean difference of two pictures of one size, per channel, 0–255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p(a.pixel(x, y)), q(b.pixel(x, y));
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+const char* const GRAVITY = "5 press G\n5 press DOWN_ARROW\n7 release DOWN_ARROW\n7 release G\n";
+
+TEST(CageGui, ThePlotsDrawTheirLinesOverTheLowerHalf)
+{
+    const QImage plain = windowPicture("cage-blocks", 300, GRAVITY);
+    const QImage plotted = windowPicture("cage-blocks", 300, std::string(GRAVITY) + "1 press F4\n2 release F4\n");
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(plotted.isNull());
+    const QRect lower(0, 260, 640, 220), upper(0, 0, 640, 200);
+    EXPECT_GT(measure(plain.copy(lower)).meanLightness, measure(plotted.copy(lower)).meanLightness + 20)
+        << "a dark ground under the chart";
+    EXPECT_LT(meanDifference(plain.copy(upper), plotted.copy(upper)), 1) << "the scene above is left alone";
+    EXPECT_GT(pixelsNear(plotted, lower, QColor(255, 140, 25)), 40) << "the kinetic energy's line";
+    EXPECT_GT(pixelsNear(plotted, lower, QColor(76, 153, 255)), 40) << "the potential energy's line";
+    EXPECT_GT(pixelsNear(plotted, lower, QColor(255, 89, 89)), 10) << "the contacts' line";
+    EXPECT_EQ(pixelsNear(plain, lower, QColor(255, 140, 25), 20), 0);
+}
+
+TEST(CageGui, TheInspectorTellsAboutTheBodyUnderTheCursor)
+{
+    // The overlay's text colour, in the inspector's corner.
+    const QRect corner(400, 0, 240, 200);
+    const QColor text(255, 217, 51);
+    const std::string inspect = "1 press I\n2 release I\n";
+    // Over the cube that starts at (0, 10, 10) and rises: under (313, 136) in frame 10.
+    const QImage over = windowPicture("cage-blocks", 10, inspect + "1 cursor 313 136\n");
+    const QImage away = windowPicture("cage-blocks", 10, inspect + "1 cursor 5 470\n");
+    const QImage hidden = windowPicture("cage-blocks", 10, "1 cursor 313 136\n");
+    EXPECT_GT(pixelsNear(over, corner, text), 400) << "eleven lines about the cube";
+    EXPECT_GT(pixelsNear(away, corner, text), 50) << "one line: no body under the cursor";
+    EXPECT_LT(pixelsNear(away, corner, text), pixelsNear(over, corner, text) / 3);
+    EXPECT_EQ(pixelsNear(hidden, corner, text, 20), 0);
+}
+
+TEST(CageGui, TheViewTurnsAndZoomsAndHomeBringsTheFirstViewBack)
+{
+    std::string fixedPoses, turnedPoses;
+    const QImage fixed = windowPicture("cage-shapes", 60, "", &fixedPoses);
+    // The right button is BUTTON2 as the window delivers it.
+    const std::string drag = "10 cursor 300 240\n10 press BUTTON2\n11 cursor 340 250\n12 cursor 420 260\n"
+                             "20 release BUTTON2\n25 press MINUS\n26 release MINUS\n";
+    const QImage turned = windowPicture("cage-shapes", 60, drag, &turnedPoses);
+    const QImage home = windowPicture("cage-shapes", 60, drag + "40 press HOME\n41 release HOME\n");
+    EXPECT_GT(meanDifference(fixed, turned), 10) << "another view";
+    EXPECT_LT(meanDifference(fixed, home), 0.5) << "the first view again";
+    EXPECT_EQ(turnedPoses, fixedPoses) << "turning the view moves no body";
+}
+
+// A drag in a real window picks what the headless window picks under the same cursor, and moves
+// the body the same way.
+TEST(CageGui, ADragInAWindowIsTheHeadlessDrag)
+{
+    const std::string drag =
+        "5 cursor 313 136\n10 press BUTTON1\n20 cursor 420 140\n60 cursor 520 300\n100 release BUTTON1\n";
+    std::string windowed;
+    windowPicture("cage-blocks", 150, drag, &windowed);
+    const auto headless = e2e::run(e2e::bin("cage-blocks") + " --headless --frames 150 --dt 1/60 --seed 1 --poses"
+                                   " --events " + e2e::writeTemp(drag));
+    const auto undragged = e2e::run(e2e::bin("cage-blocks") + " --headless --frames 150 --dt 1/60 --seed 1 --poses");
+    EXPECT_EQ(windowed, e2e::linesStartingWith(headless.err, "voidrun: body "));
+    EXPECT_NE(windowed, e2e::linesStartingWith(undragged.err, "voidrun: body "));
+}
+
+}  // namespace

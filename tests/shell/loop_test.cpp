@@ -6,6 +6,7 @@
 #include "shell/pause.h"
 #include "shell/quiet.h"
 #include "shell/shellkeys.h"
+#include "shell/timescale.h"
 #include "tests/shell/keyevent.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
@@ -86,7 +87,11 @@ TEST(ShellKeys, EachPressCountsOnce)
     const struct { SoKeyboardEvent::Key key; ShellKey action; } table[] = {
         {SoKeyboardEvent::ESCAPE, ShellKey::QUIT},     {SoKeyboardEvent::P, ShellKey::PAUSE},
         {SoKeyboardEvent::N, ShellKey::STEP},          {SoKeyboardEvent::BACKSPACE, ShellKey::RESTART},
-        {SoKeyboardEvent::F2, ShellKey::OVERLAY},
+        {SoKeyboardEvent::F2, ShellKey::OVERLAY},      {SoKeyboardEvent::F3, ShellKey::COLLISIONS},
+        {SoKeyboardEvent::F4, ShellKey::PLOTS},        {SoKeyboardEvent::I, ShellKey::INSPECT},
+        {SoKeyboardEvent::BRACKETLEFT, ShellKey::SLOWER}, {SoKeyboardEvent::BRACKETRIGHT, ShellKey::FASTER},
+        {SoKeyboardEvent::B, ShellKey::DROP},          {SoKeyboardEvent::HOME, ShellKey::HOME},
+        {SoKeyboardEvent::EQUAL, ShellKey::ZOOM_IN},   {SoKeyboardEvent::MINUS, ShellKey::ZOOM_OUT},
     };
     for (const auto& row : table) {
         ShellKeys keys;
@@ -103,6 +108,35 @@ TEST(ShellKeys, EachPressCountsOnce)
     ShellKeys keys;
     press(keys, SoKeyboardEvent::H, true);
     for (const auto& row : table) EXPECT_FALSE(keys.take(row.action));
+}
+
+// Zoom answers + and - of the main block and of the keypad alike; B is asked whether it is held.
+TEST(ShellKeys, KeysWithTwoCodesAndHeldKeys)
+{
+    ShellKeys keys;
+    press(keys, SoKeyboardEvent::PAD_ADD, true);
+    EXPECT_TRUE(keys.take(ShellKey::ZOOM_IN));
+    press(keys, SoKeyboardEvent::PAD_SUBTRACT, true);
+    EXPECT_TRUE(keys.take(ShellKey::ZOOM_OUT));
+    press(keys, SoKeyboardEvent::B, true);
+    EXPECT_TRUE(keys.isHeld(ShellKey::DROP));
+    EXPECT_TRUE(keys.take(ShellKey::DROP));
+    EXPECT_TRUE(keys.isHeld(ShellKey::DROP)) << "taking the press leaves the key held";
+    press(keys, SoKeyboardEvent::B, false);
+    EXPECT_FALSE(keys.isHeld(ShellKey::DROP));
+}
+
+TEST(TimeScale, HalvesAndDoublesBetweenASixteenthAndOne)
+{
+    TimeScale scale;
+    EXPECT_EQ(scale.scale(), 1.0);
+    scale.faster();
+    EXPECT_EQ(scale.text(), "1") << "never above 1";
+    for (int i = 0; i < 6; ++i) scale.slower();
+    EXPECT_EQ(scale.scale(), 1.0 / 16);
+    EXPECT_EQ(scale.text(), "1/16");
+    scale.faster();
+    EXPECT_EQ(scale.text(), "1/8");
 }
 
 TEST(PauseState, OneStepPerRequestWhilePaused)
