@@ -6,6 +6,8 @@
 
 #include <Inventor/nodes/SoCamera.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -57,8 +59,16 @@ std::vector<std::string> Inspector::describe(const SGOManager& manager, int inde
         format("mass %.4g", obj.getMass()),
         "inertia (world, about the centre):",
     };
+    // Entries a millionth of the largest or less are rounding left by the turn: shown as 0.
+    double largest = 0;
     for (int row = 0; row < 3; ++row)
-        lines.push_back(format("  %9.4g %9.4g ", inertia[row][0], inertia[row][1]) + format("%9.4g", inertia[row][2]));
+        for (int col = 0; col < 3; ++col) largest = std::max(largest, std::fabs(static_cast<double>(inertia[row][col])));
+    const auto entry = [&](int row, int col) {
+        const double v = inertia[row][col];
+        return std::fabs(v) <= 1e-6 * largest ? 0.0 : v;
+    };
+    for (int row = 0; row < 3; ++row)
+        lines.push_back(format("  %9.4g %9.4g %9.4g", entry(row, 0), entry(row, 1), entry(row, 2)));
     lines.push_back(vector("velocity", obj.getVelocity()));
     lines.push_back(vector("spin", obj.getAngularVelocity()));
     lines.push_back(format("kinetic energy %.4g", kineticEnergy(obj.getMass(), obj.getVelocity(),

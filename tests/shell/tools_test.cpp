@@ -183,10 +183,11 @@ TEST(Inspector, TellsWhatTheStepUses)
     // ½ m v² = ½ · 50 · 25 with no spin.
     EXPECT_NE(all.find("kinetic energy 625"), std::string::npos) << all;
     EXPECT_NE(all.find("awake"), std::string::npos) << all;
-    // The tensor the step uses, row by row.
+    // The tensor the step uses, row by row; the cube's is diagonal, and the rounding beside the
+    // diagonal reads as 0.
     const SbMatrix inertia = body->getWorldInertia();
     char row[64];
-    std::snprintf(row, sizeof row, "  %9.4g %9.4g %9.4g", inertia[1][0], inertia[1][1], inertia[1][2]);
+    std::snprintf(row, sizeof row, "  %9.4g %9.4g %9.4g", 0.0, inertia[1][1], 0.0);
     EXPECT_EQ(lines[5], row) << all;
     EXPECT_GT(inertia[1][1], 0);
 }
