@@ -2,6 +2,7 @@
 
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "shell/drawlayer.h"
 #include "shell/viewray.h"
 
 #include <Inventor/SbMatrix.h>
@@ -11,9 +12,7 @@
 #include <Inventor/nodes/SoCamera.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDrawStyle.h>
-#include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoLineSet.h>
-#include <Inventor/nodes/SoPickStyle.h>
 #include <Inventor/nodes/SoPointSet.h>
 #include <Inventor/nodes/SoSwitch.h>
 
@@ -63,18 +62,11 @@ SbMatrix pointCompliance(const SceneGraphObject& body, const SbVec3f& r)
 
 }  // namespace
 
-Grab::Grab() : graph(new SoSwitch), line(new SoCoordinate3)
+Grab::Grab() : line(new SoCoordinate3)
 {
-    graph->ref();
-    graph->whichChild = HIDDEN;
-    auto* layer = new SoAnnotation;  // over the bodies: the grab point is on a body's surface
-    graph->addChild(layer);
-    auto* light = new SoLightModel;
-    light->model = SoLightModel::BASE_COLOR;
-    layer->addChild(light);
-    auto* pick = new SoPickStyle;
-    pick->style = SoPickStyle::UNPICKABLE;
-    layer->addChild(pick);
+    // Over the bodies: the grab point is on a body's surface.
+    SoAnnotation* layer = nullptr;
+    graph = drawlayer::makeSwitch(layer);
     auto* style = new SoDrawStyle;
     style->lineWidth = 2;
     style->pointSize = 7;

@@ -1,10 +1,10 @@
 #include "shell/overlay.h"
 
+#include "shell/drawlayer.h"
+
 #include <Inventor/nodes/SoAnnotation.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoFont.h>
-#include <Inventor/nodes/SoLightModel.h>
-#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoText2.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -43,22 +43,10 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
     return lines;
 }
 
-Overlay::Overlay(SbVec3f corner, float fontSize) : graph(new SoSwitch), text(new SoText2)
+Overlay::Overlay(SbVec3f corner, float fontSize) : text(new SoText2)
 {
-    graph->ref();
-    graph->whichChild = HIDDEN;
-    // Drawn after the scene, with depth testing off.
-    auto* layer = new SoAnnotation;
-    graph->addChild(layer);
-    // A camera of its own: x and y run from -1 to 1 across the window whatever its shape, and
-    // text drawn in pixels is not stretched.
-    auto* camera = new SoOrthographicCamera;
-    camera->viewportMapping = SoCamera::LEAVE_ALONE;
-    camera->height = 2;
-    layer->addChild(camera);
-    auto* light = new SoLightModel;
-    light->model = SoLightModel::BASE_COLOR;
-    layer->addChild(light);
+    SoAnnotation* layer = nullptr;
+    graph = drawlayer::makeWindowSwitch(layer);
     auto* font = new SoFont;
     font->size = fontSize;
     layer->addChild(font);

@@ -1,16 +1,15 @@
 #include "shell/plots.h"
 
+#include "shell/drawlayer.h"
+
 #include <Inventor/nodes/SoAnnotation.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoDrawStyle.h>
 #include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoFont.h>
-#include <Inventor/nodes/SoLightModel.h>
 #include <Inventor/nodes/SoLineSet.h>
 #include <Inventor/nodes/SoMaterial.h>
-#include <Inventor/nodes/SoOrthographicCamera.h>
-#include <Inventor/nodes/SoPickStyle.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoText2.h>
@@ -53,22 +52,10 @@ SoText2* textAt(SoGroup* parent, float x, float y, SbColor colour)
 
 }  // namespace
 
-Plots::Plots() : graph(new SoSwitch)
+Plots::Plots()
 {
-    graph->ref();
-    graph->whichChild = HIDDEN;
-    auto* layer = new SoAnnotation;
-    graph->addChild(layer);
-    auto* camera = new SoOrthographicCamera;  // x and y from −1 to 1 across the window
-    camera->viewportMapping = SoCamera::LEAVE_ALONE;
-    camera->height = 2;
-    layer->addChild(camera);
-    auto* light = new SoLightModel;
-    light->model = SoLightModel::BASE_COLOR;
-    layer->addChild(light);
-    auto* pick = new SoPickStyle;
-    pick->style = SoPickStyle::UNPICKABLE;
-    layer->addChild(pick);
+    SoAnnotation* layer = nullptr;
+    graph = drawlayer::makeWindowSwitch(layer);
     auto* font = new SoFont;
     font->size = 13;
     layer->addChild(font);
