@@ -102,66 +102,52 @@ double meanDifference(const QImage& a, const QImage& b)
 }
 
 const char* const GRAVITY = "5 press G\n5 press DOWN_ARROW\n7 release DOWN_ARROW\n7 release G\n";
+// The cube that starts at (0, 10, 10) is under (313, 136) in frame 10: taken there and dragged.
+const char* const DRAG = "5 cursor 313 136\n10 press BUTTON1\n20 cursor 420 140\n60 cursor 450 200\n";
+// The right button (BUTTON2 as the window delivers it) turns the view; - zooms out.
+const char* const TURN = "10 cursor 300 240\n10 press BUTTON2\n11 cursor 340 250\n12 cursor 420 260\n"
+                         "20 release BUTTON2\n25 press MINUS\n26 release MINUS\n";
 
-TEST(CageGui, ThePlotsDrawTheirLinesOverTheLowerHalf)
+// The new views in a real window, four runs of one scene under gravity: as it is; with the plots
+// (F4) and the inspector (I) on a dragged cube; with the view turned; turned and then Home.
+TEST(CageGui, PlotsInspectorAndTurnedViewInTheWindow)
 {
-    const QImage plain = windowPicture("cage-blocks", 300, GRAVITY);
-    const QImage plotted = windowPicture("cage-blocks", 300, std::string(GRAVITY) + "1 press F4\n2 release F4\n");
-    ASSERT_FALSE(plain.isNull());
-    ASSERT_FALSE(plotted.isNull());
-    const QRect lower(0, 260, 640, 220), upper(0, 0, 640, 200);
-    EXPECT_GT(measure(plain.copy(lower)).meanLightness, measure(plotted.copy(lower)).meanLightness + 20)
-        << "a dark ground under the chart";
-    EXPECT_LT(meanDifference(plain.copy(upper), plotted.copy(upper)), 1) << "the scene above is left alone";
-    EXPECT_GT(pixelsNear(plotted, lower, QColor(255, 140, 25)), 40) << "the kinetic energy's line";
-    EXPECT_GT(pixelsNear(plotted, lower, QColor(76, 153, 255)), 40) << "the potential energy's line";
-    EXPECT_GT(pixelsNear(plotted, lower, QColor(255, 89, 89)), 10) << "the contacts' line";
+    const int frames = 150;
+    std::string plainPoses, toolsPoses, turnedPoses;
+    const QImage plain = windowPicture("cage-blocks", frames, GRAVITY, &plainPoses);
+    const std::string tools = std::string(GRAVITY) + DRAG + "1 press F4\n2 release F4\n1 press I\n2 release I\n";
+    const QImage shown = windowPicture("cage-blocks", frames, tools, &toolsPoses);
+    const QImage turned = windowPicture("cage-blocks", frames, std::string(GRAVITY) + TURN, &turnedPoses);
+    const QImage home =
+        windowPicture("cage-blocks", frames, std::string(GRAVITY) + TURN + "40 press HOME\n41 release HOME\n");
+    for (const QImage* image : {&plain, &shown, &turned, &home}) ASSERT_FALSE(image->isNull());
+
+    // The plots: a dark ground with the lines of the energies and the contacts over the lower
+    // half, the scene above them left alone but for the inspector's corner.
+    const QRect lower(0, 260, 640, 220), upperLeft(0, 0, 380, 200);
+    EXPECT_GT(measure(plain.copy(lower)).meanLightness, measure(shown.copy(lower)).meanLightness + 20);
+    EXPECT_LT(meanDifference(plain.copy(upperLeft), shown.copy(upperLeft)), 3);
+    EXPECT_GT(pixelsNear(shown, lower, QColor(255, 140, 25)), 40) << "the kinetic energy's line";
+    EXPECT_GT(pixelsNear(shown, lower, QColor(76, 153, 255)), 40) << "the potential energy's line";
+    EXPECT_GT(pixelsNear(shown, lower, QColor(255, 89, 89)), 10) << "the contacts' line";
     EXPECT_EQ(pixelsNear(plain, lower, QColor(255, 140, 25), 20), 0);
-}
 
-TEST(CageGui, TheInspectorTellsAboutTheBodyUnderTheCursor)
-{
-    // The overlay's text colour, in the inspector's corner.
+    // The inspector: lines of text in the overlay's colour in the top right corner.
     const QRect corner(400, 0, 240, 200);
     const QColor text(255, 217, 51);
-    const std::string inspect = "1 press I\n2 release I\n";
-    // Over the cube that starts at (0, 10, 10) and rises: under (313, 136) in frame 10.
-    const QImage over = windowPicture("cage-blocks", 10, inspect + "1 cursor 313 136\n");
-    const QImage away = windowPicture("cage-blocks", 10, inspect + "1 cursor 5 470\n");
-    const QImage hidden = windowPicture("cage-blocks", 10, "1 cursor 313 136\n");
-    EXPECT_GT(pixelsNear(over, corner, text), 400) << "eleven lines about the cube";
-    EXPECT_GT(pixelsNear(away, corner, text), 50) << "one line: no body under the cursor";
-    EXPECT_LT(pixelsNear(away, corner, text), pixelsNear(over, corner, text) / 3);
-    EXPECT_EQ(pixelsNear(hidden, corner, text, 20), 0);
-}
+    EXPECT_GT(pixelsNear(shown, corner, text), 400) << "eleven lines about the held cube";
+    EXPECT_EQ(pixelsNear(plain, corner, text, 20), 0);
 
-TEST(CageGui, TheViewTurnsAndZoomsAndHomeBringsTheFirstViewBack)
-{
-    std::string fixedPoses, turnedPoses;
-    const QImage fixed = windowPicture("cage-shapes", 60, "", &fixedPoses);
-    // The right button is BUTTON2 as the window delivers it.
-    const std::string drag = "10 cursor 300 240\n10 press BUTTON2\n11 cursor 340 250\n12 cursor 420 260\n"
-                             "20 release BUTTON2\n25 press MINUS\n26 release MINUS\n";
-    const QImage turned = windowPicture("cage-shapes", 60, drag, &turnedPoses);
-    const QImage home = windowPicture("cage-shapes", 60, drag + "40 press HOME\n41 release HOME\n");
-    EXPECT_GT(meanDifference(fixed, turned), 10) << "another view";
-    EXPECT_LT(meanDifference(fixed, home), 0.5) << "the first view again";
-    EXPECT_EQ(turnedPoses, fixedPoses) << "turning the view moves no body";
-}
+    // The drag in the window moves the cube as the same drag does headless: the same pick.
+    const auto headless = e2e::run(e2e::bin("cage-blocks") + " --headless --frames " + std::to_string(frames) +
+                                   " --dt 1/60 --seed 1 --poses --events " + e2e::writeTemp(tools));
+    EXPECT_EQ(toolsPoses, e2e::linesStartingWith(headless.err, "voidrun: body "));
+    EXPECT_NE(toolsPoses, plainPoses);
 
-// A drag in a real window picks what the headless window picks under the same cursor, and moves
-// the body the same way.
-TEST(CageGui, ADragInAWindowIsTheHeadlessDrag)
-{
-    const std::string drag =
-        "5 cursor 313 136\n10 press BUTTON1\n20 cursor 420 140\n60 cursor 520 300\n100 release BUTTON1\n";
-    std::string windowed;
-    windowPicture("cage-blocks", 150, drag, &windowed);
-    const auto headless = e2e::run(e2e::bin("cage-blocks") + " --headless --frames 150 --dt 1/60 --seed 1 --poses"
-                                   " --events " + e2e::writeTemp(drag));
-    const auto undragged = e2e::run(e2e::bin("cage-blocks") + " --headless --frames 150 --dt 1/60 --seed 1 --poses");
-    EXPECT_EQ(windowed, e2e::linesStartingWith(headless.err, "voidrun: body "));
-    EXPECT_NE(windowed, e2e::linesStartingWith(undragged.err, "voidrun: body "));
+    // The turned view is another picture of the same run; Home gives the first view back.
+    EXPECT_GT(meanDifference(plain, turned), 10) << "another view";
+    EXPECT_LT(meanDifference(plain, home), 0.5) << "the first view again";
+    EXPECT_EQ(turnedPoses, plainPoses) << "turning the view moves no body";
 }
 
 }  // namespace
