@@ -56,7 +56,6 @@ options::Settings settings;
 namespace {
 
 const char* const HELP_CAPTION = "Start hry - Kolo 1 - nápověda";
-const double OVERLAY_REFRESH = 0.25;  // seconds between two updates of the overlay's text
 
 // Holding B rains bodies, one per frame, once it has been held this many frames: a tap drops one.
 const int RAIN_DELAY = 15;
@@ -295,12 +294,8 @@ void dampingKeys()
 void updateOverlay(SbTime now)
 {
     if (!overlay->isVisible()) return;
-    // The collision view's count is told as soon as it changes, so that it always matches the
-    // contacts drawn; the rest is refreshed a few times a second, to be read.
     const int contacts = collisionView->isVisible() ? collisionView->contactCount() : -1;
-    if (overlayRefreshed >= 0 && now.getValue() - overlayRefreshed < OVERLAY_REFRESH &&
-        contacts == overlayContacts)
-        return;
+    if (!overlayDue(now.getValue(), overlayRefreshed, contacts, overlayContacts)) return;
     overlayRefreshed = now.getValue();
     overlayContacts = contacts;
     OverlayStatus status;

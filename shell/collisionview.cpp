@@ -241,11 +241,14 @@ void CollisionView::update(const SGOManager& manager, const SbVec3f& eye)
     }
     // Of the regions (the box, the tunnel's pieces) only those near a body: a tunnel of many
     // pieces would fill the view with their boxes.
+    regionsShown = 0;
     for (int i : regions) {
         float box[6];
         manager.getObject(i)->getWorldBounds(false, box);
-        if (std::any_of(near.begin(), near.end(), [&](const std::array<float, 6>& a) { return overlap(a.data(), box); }))
+        if (std::any_of(near.begin(), near.end(), [&](const std::array<float, 6>& a) { return overlap(a.data(), box); })) {
             addBox(regionBoxes, box);
+            ++regionsShown;
+        }
     }
     const std::vector<CollisionRecord>& answered = manager.getAnsweredContacts();
     std::vector<SbVec3f> points;

@@ -42,8 +42,9 @@ public:
     // frame) sizes the arrows alike near and far, and a box around the eye is left out (the
     // free camera body the view is taken from).
     void update(const SGOManager& manager, const SbVec3f& eye);
-    // Contacts drawn by the latest update.
+    // Contacts, and region objects' boxes, drawn by the latest update.
     int contactCount() const { return contacts; }
+    int regionBoxCount() const { return regionsShown; }
 
     static const SbColor BODY_BOX, ASLEEP_BOX, REGION_BOX, FIRST_TRIANGLES, SECOND_TRIANGLES, NORMAL, POINT;
 
@@ -79,4 +80,5 @@ private:
     SoCoordinate3* pointCoords;  // not referenced
     SoPointSet* pointShape;      // not referenced
     int contacts = 0;
+    int regionsShown = 0;
 };

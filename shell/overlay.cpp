@@ -14,6 +14,7 @@
 namespace {
 
 const int HIDDEN = SO_SWITCH_NONE;
+const double REFRESH = 0.25;  // seconds between two updates of the text
 const int SHOWN = 0;
 
 std::string format(const char* pattern, double a, double b = 0)
@@ -41,6 +42,11 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
     lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart");
     if (s.handsOn) lines.push_back("mouse: left drags, right turns, wheel zooms; B drops, Home view");
     return lines;
+}
+
+bool overlayDue(double now, double refreshed, int contacts, int shownContacts)
+{
+    return refreshed < 0 || now - refreshed >= REFRESH || contacts != shownContacts;
 }
 
 Overlay::Overlay(SbVec3f corner, float fontSize) : text(new SoText2)

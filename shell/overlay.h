@@ -36,6 +36,12 @@ struct OverlayStatus
 
 std::vector<std::string> statusLines(const OverlayStatus& status);
 
+// Whether the overlay's text is due at frame clock time `now`, last written at `refreshed` (-1:
+// never) with the collision view's count `shownContacts`, the view now counting `contacts`: a
+// few times a second, to be read, and at once when the count changed, so that the count told is
+// always the one drawn.
+bool overlayDue(double now, double refreshed, int contacts, int shownContacts);
+
 class Overlay
 {
 public:

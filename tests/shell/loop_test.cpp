@@ -173,6 +173,17 @@ TEST(QuietScope, SilencesCoutForItsLifeOnly)
     EXPECT_TRUE(std::cout.good());
 }
 
+// The collision view's count changes with each step, and the text tells it in the same frame; the
+// rest waits a quarter second.
+TEST(Overlay, DueAtOnceWhenTheContactCountChanges)
+{
+    EXPECT_TRUE(overlayDue(10.0, -1, -1, -1)) << "never written";
+    EXPECT_FALSE(overlayDue(10.1, 10.0, 2, 2));
+    EXPECT_TRUE(overlayDue(10.1, 10.0, 3, 2)) << "one contact more in this step";
+    EXPECT_TRUE(overlayDue(10.1, 10.0, -1, 2)) << "the view hidden";
+    EXPECT_TRUE(overlayDue(10.25, 10.0, 2, 2));
+}
+
 TEST(Overlay, StatusLinesAndVisibility)
 {
     OverlayStatus s;

@@ -192,6 +192,31 @@ TEST(Inspector, TellsWhatTheStepUses)
     EXPECT_GT(inertia[1][1], 0);
 }
 
+// The boxes of the regions (the cage, the tunnel's pieces) are drawn only near a body: a tunnel of
+// sixty pieces would hide the view behind their edges.
+TEST(CollisionView, RegionBoxesOnlyNearABody)
+{
+    SGOManager manager;
+    for (float x : {0.0f, 100.0f, 200.0f}) {
+        SceneGraphObject* piece = cube(10, SbVec3f(x, 0, 0));
+        piece->setRegion(true);
+        piece->setStatic(true);
+        manager.addObject(piece);
+    }
+    manager.addObject(cube(10, SbVec3f(102, 0, 0)));  // inside the second piece
+    CollisionView view;
+    view.toggle();
+    view.update(manager, SbVec3f(0, 0, 500));
+    EXPECT_EQ(view.regionBoxCount(), 1);
+    manager.getObject(3)->setPosition(SbVec3f(5, 0, 0));  // just beside the first
+    manager.getObject(3)->integrate(0, 0);
+    view.update(manager, SbVec3f(0, 0, 500));
+    EXPECT_EQ(view.regionBoxCount(), 1);
+    manager.deleteObjectAt(3);
+    view.update(manager, SbVec3f(0, 0, 500));
+    EXPECT_EQ(view.regionBoxCount(), 0) << "no body, no region box";
+}
+
 // The highlight colours of the collision view, far from every colour a shipped mesh wears (the
 // Ring was once magenta like the second body's triangles).
 TEST(CollisionView, HighlightsWearNoBodysColour)
