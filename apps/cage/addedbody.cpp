@@ -169,7 +169,13 @@ bool FreePlaces::nextLattice()
 
 void FreePlaces::cellOf(const SbVec3f& p, int cell[3]) const
 {
-    for (int a = 0; a < 3; ++a) cell[a] = static_cast<int>(std::floor(p[a] / cellSize));
+    // A body far outside the box (or whose simulation has come apart) shares an edge cell, far
+    // from every place; cells beyond the keys' range would not fit in an int.
+    const double most = 1 << 18;
+    for (int a = 0; a < 3; ++a) {
+        const double c = std::floor(static_cast<double>(p[a]) / cellSize);
+        cell[a] = static_cast<int>(std::isnan(c) ? most : std::clamp(c, -most, most));
+    }
 }
 
 long FreePlaces::cellKey(int x, int y, int z) const

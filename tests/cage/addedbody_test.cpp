@@ -45,6 +45,12 @@ TEST(AddedBody, ManyPlacesClearOfOneAnother)
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken[0], first);
     EXPECT_GT(taken.size(), 7u * 7 * 7) << "more than the coarse lattice holds";
+    // Bodies far away, or whose simulation has come apart, take no place in the box.
+    const float nan = std::nanf("");
+    cage::FreePlaces beside(LOW, HIGH, radius, {{SbVec3f(1e30f, 0, 0), 1}, {SbVec3f(nan, nan, nan), 1}});
+    SbVec3f centre;
+    ASSERT_TRUE(beside.take(centre));
+    EXPECT_LT(centre.length(), 1e-4f) << "the centre";
     for (size_t i = 0; i < taken.size(); ++i) {
         for (int a = 0; a < 3; ++a) EXPECT_LE(std::fabs(taken[i][a]), 25 - radius);
         for (const cage::Ball& o : others) EXPECT_GT((taken[i] - o.centre).length(), radius + o.radius);
