@@ -108,8 +108,9 @@ const char* const DRAG = "5 cursor 313 136\n10 press BUTTON1\n20 cursor 420 140\
 const char* const TURN = "10 cursor 300 240\n10 press BUTTON2\n11 cursor 340 250\n12 cursor 420 260\n"
                          "20 release BUTTON2\n25 press MINUS\n26 release MINUS\n";
 
-// The new views in a real window, four runs of one scene under gravity: as it is; with the plots
-// (F4) and the inspector (I) on a dragged cube; with the view turned; turned and then Home.
+// The new views in a real window, three runs of one scene under gravity: as it is; with the plots
+// (F4) and the inspector (I) on a dragged cube; with the view turned (Home is held to the first
+// view exactly by the orbit's own test).
 TEST(CageGui, PlotsInspectorAndTurnedViewInTheWindow)
 {
     const int frames = 150;
@@ -118,9 +119,7 @@ TEST(CageGui, PlotsInspectorAndTurnedViewInTheWindow)
     const std::string tools = std::string(GRAVITY) + DRAG + "1 press F4\n2 release F4\n1 press I\n2 release I\n";
     const QImage shown = windowPicture("cage-blocks", frames, tools, &toolsPoses);
     const QImage turned = windowPicture("cage-blocks", frames, std::string(GRAVITY) + TURN, &turnedPoses);
-    const QImage home =
-        windowPicture("cage-blocks", frames, std::string(GRAVITY) + TURN + "40 press HOME\n41 release HOME\n");
-    for (const QImage* image : {&plain, &shown, &turned, &home}) ASSERT_FALSE(image->isNull());
+    for (const QImage* image : {&plain, &shown, &turned}) ASSERT_FALSE(image->isNull());
 
     // The plots: a dark ground with the lines of the energies and the contacts over the lower
     // half, the scene above them left alone but for the inspector's corner.
@@ -144,9 +143,8 @@ TEST(CageGui, PlotsInspectorAndTurnedViewInTheWindow)
     EXPECT_EQ(toolsPoses, e2e::linesStartingWith(headless.err, "voidrun: body "));
     EXPECT_NE(toolsPoses, plainPoses);
 
-    // The turned view is another picture of the same run; Home gives the first view back.
+    // The turned view is another picture of the same run.
     EXPECT_GT(meanDifference(plain, turned), 10) << "another view";
-    EXPECT_LT(meanDifference(plain, home), 0.5) << "the first view again";
     EXPECT_EQ(turnedPoses, plainPoses) << "turning the view moves no body";
 }
 
