@@ -239,6 +239,7 @@ bool SceneGraphObject::loadMesh(const char* fileName, int usage, bool readAnnota
     if (!shape) return false;  // nothing changes
     attachShape(shape, usage, readAnnotation, fileName);
     shape->unref();
+    meshName = fileName;
     return true;
 }
 
@@ -526,6 +527,16 @@ void SceneGraphObject::rewindStepAcceleration()
     const Turn turn(previousOrientation);
     worldInverseInertia = toWorld(turn, inverseInertia);
     toWorld(turn, bodyInertia()).multMatrixVec(angularVelocity, angularMomentum);
+}
+
+void SceneGraphObject::applyForceAt(const SbVec3f& f, const SbVec3f& point, double dt)
+{
+    if (staticFlag || !(mass > 0)) return;
+    const float h = static_cast<float>(dt);
+    velocity += f * (h / mass);
+    SbVec3f spin;
+    worldInverseInertia.multMatrixVec((point - position).cross(f) * h, spin);
+    angularVelocity += spin;
 }
 
 void SceneGraphObject::integrate(double /*time*/, double dt)

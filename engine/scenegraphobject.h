@@ -9,6 +9,7 @@
 #include "engine/meshtree.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ObjectLight;
@@ -83,6 +84,10 @@ public:
     SoMatrixTransform* getTransform() const { return transform; }
     SoSeparator* getCollisionShape() const { return collisionShape; }
     SoSeparator* getDisplayShape() const { return displayShape; }
+    // The name of the mesh file the body was made from, as loadMesh was given it (or as the
+    // caller of attachShape sets it); empty when unknown.
+    const std::string& getMeshName() const { return meshName; }
+    void setMeshName(const std::string& name) { meshName = name; }
     // Corners of the collision mesh's triangles in the object's own frame (before scaling),
     // three per triangle; gathered when the collision mesh is attached.
     const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionTriangles; }
@@ -175,6 +180,11 @@ public:
     void rewindStepAcceleration();
     void setForce(float x, float y, float z) { force.setValue(x, y, z); }
     SbVec3f getForce() const { return force; }
+    // A force (world frame, mass times acceleration) acting at `point` (world frame) for `dt`
+    // seconds, given at once as its impulse F dt: the velocity changes by F dt / m and the
+    // angular velocity by I⁻¹ ((point − position) × F) dt, with I the world inertia tensor. A
+    // static object does not move.
+    void applyForceAt(const SbVec3f& force, const SbVec3f& point, double dt);
     void setDamping(float d) { damping = d; }
     float getDamping() const { return damping; }
     SbRotation getOrientation() const { return orientation; }
@@ -220,6 +230,7 @@ private:
     SoMatrixTransform* transform = nullptr; // not referenced: first child of graph
     SoSeparator* displayShape = nullptr;    // not referenced: a child of graph
     SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
+    std::string meshName;
     std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
     MeshTree collisionTree;                   // over collisionTriangles
     float meshWidth = 0;  // world units: collisionTriangles' smallest width, scaled; 0 without them

@@ -6,6 +6,7 @@
 
 #include "engine/passgrid.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,24 @@ public:
     void keepAnsweredContacts(bool keep);
     bool keepsAnsweredContacts() const { return keepingAnswered; }
     const std::vector<CollisionRecord>& getAnsweredContacts() const { return answered; }
+
+    // --- questions of the tools that look at the simulation ---------------------------------------
+    // Where a ray first meets an object's collision triangles (either side of them).
+    struct RayHit
+    {
+        int index = -1;       // list index of the object met; -1 when none
+        float distance = 0;   // world units along the ray
+        SbVec3f point{0, 0, 0};  // world frame
+    };
+    // The first object among those `accept` takes that the ray from `origin` along `direction`
+    // (world frame, unit length) meets, no further than `reach`.
+    RayHit pick(const SbVec3f& origin, const SbVec3f& direction, float reach,
+                const std::function<bool(const SceneGraphObject&)>& accept) const;
+    // The two parts of mechanicalEnergy, over the same bodies: kinetic, and potential −m g · x.
+    double bodiesKineticEnergy() const;
+    double bodiesPotentialEnergy() const;
+    // Bodies that are neither static nor asleep, the camera body left out.
+    int awakeCount() const;
 
     // --- stepping --------------------------------------------------------------------------------
     // `time`: absolute time in seconds; `dt`: time step in seconds.

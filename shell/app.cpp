@@ -1,20 +1,27 @@
 #include "shell/app.h"
 
+#include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/collisionview.h"
 #include "shell/datapaths.h"
+#include "shell/energylog.h"
 #include "shell/followcamera.h"
 #include "shell/frameclock.h"
+#include "shell/grab.h"
+#include "shell/inspector.h"
 #include "shell/keyboardstate.h"
 #include "shell/mousebuttonstate.h"
 #include "shell/objectlight.h"
+#include "shell/orbitview.h"
 #include "shell/overlay.h"
 #include "shell/pacing.h"
 #include "shell/pause.h"
+#include "shell/plots.h"
 #include "shell/quiet.h"
 #include "shell/restart.h"
 #include "shell/runreport.h"
 #include "shell/shellkeys.h"
+#include "shell/timescale.h"
 
 #include <Inventor/SoDB.h>
 #include <Inventor/events/SoKeyboardEvent.h>
@@ -27,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -48,11 +56,14 @@ options::Settings settings;
 namespace {
 
 const char* const HELP_CAPTION = "Start hry - Kolo 1 - nápověda";
-const double OVERLAY_REFRESH = 0.25;  // seconds between two updates of the overlay's text
+
+// Holding B rains bodies, one per frame, once it has been held this many frames: a tap drops one.
+const int RAIN_DELAY = 15;
 
 const Program* program = nullptr;
 int dampingUpLatch = 0;
 int dampingDownLatch = 0;
+std::vector<std::string> missingMeshes;  // of the scene being built
 
 // The shell's own pieces, alive from start-up to teardown.
 windowsystem::RenderArea* renderArea = nullptr;
@@ -62,7 +73,17 @@ ShellKeys shellKeys;
 PauseState pause;
 Overlay* overlay = nullptr;
 double overlayRefreshed = -1;  // frame clock time of the last text update
+int overlayContacts = -1;      // the collision view's count the overlay's text shows
 CollisionView* collisionView = nullptr;
+// The tools that look at the simulation, and the box programs' hands-on tools.
+TimeScale timeScale;
+Plots* plots = nullptr;
+Inspector* inspector = nullptr;
+EnergyLog energyLog;
+double simulatedTime = 0;  // seconds: the sum of the steps taken
+Grab* grab = nullptr;
+OrbitView orbit;
+int dropHeldFrames = 0;
 
 void keyboardCallback(void*, SoEventCallback* node)
 {
@@ -74,6 +95,7 @@ void keyboardCallback(void*, SoEventCallback* node)
 void mouseButtonCallback(void*, SoEventCallback* node)
 {
     mouseState->handleEvent(node->getEvent());
+    orbit.handleEvent(node->getEvent());
     node->setHandled();
 }
 
@@ -100,11 +122,64 @@ void insertEventCallbacks()
     root->insertChild(keyNode, 0);
 }
 
+void showTitle()
+{
+    std::string title = pause.title();
+    if (timeScale.scale() < 1) title += " - time x" + timeScale.text();
+    renderArea->setTitle(title.c_str());
+}
+
 void setPaused(bool paused)
 {
     if (pause.isPaused() == paused) return;
     pause.toggle();
-    renderArea->setTitle(pause.title());
+    showTitle();
+}
+
+bool handsOn()
+{
+    return program->dropBody != nullptr;
+}
+
+// The box's centre, about which the view turns: the first region's, else the origin.
+SbVec3f sceneCentre()
+{
+    for (int i = 0; i < manager->getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager->getObject(i);
+        if (!obj->isRegion()) continue;
+        float box[6];
+        obj->getWorldBounds(false, box);
+        return SbVec3f(box[0] + box[3], box[1] + box[4], box[2] + box[5]) / 2;
+    }
+    return SbVec3f(0, 0, 0);
+}
+
+// Start-up step 10, and a restart's: the program's content, then what the tools take from it.
+bool buildContent()
+{
+    missingMeshes.clear();
+    if (!program->buildContent()) return false;
+    if (!missingMeshes.empty()) {
+        std::fprintf(stderr, "%s: the scene cannot be built without %s\n", program->usage.program,
+                     missingMeshes.front().c_str());
+        return false;
+    }
+    orbit.takeFirstView(*camera->getCamera(), sceneCentre());
+    return true;
+}
+
+// The keys of the tools that look: F4, I, [ and ].
+void lookingKeys()
+{
+    if (shellKeys.take(ShellKey::PLOTS)) plots->toggle();
+    if (shellKeys.take(ShellKey::INSPECT)) inspector->toggle();
+    const bool slower = shellKeys.take(ShellKey::SLOWER), faster = shellKeys.take(ShellKey::FASTER);
+    if (slower) timeScale.slower();
+    if (faster) timeScale.faster();
+    if (slower || faster) {
+        showTitle();
+        overlayRefreshed = -1;
+    }
 }
 
 // P, N, Backspace, F2 and F3; Esc is taken first, before the frame waits for its turn. False
@@ -116,7 +191,8 @@ bool shellKeySteps()
     if (shellKeys.take(ShellKey::RESTART)) {
         // The restarted scene runs: the program's frame steps must place its camera again.
         setPaused(false);
-        if (!restartScene(*program)) return false;
+        grab->release();
+        if (!restartScene(buildContent)) return false;
         frameClock.restart();  // its first step is zero, as at start-up
     }
     if (shellKeys.take(ShellKey::OVERLAY)) {
@@ -127,7 +203,55 @@ bool shellKeySteps()
         collisionView->toggle();
         overlayRefreshed = -1;
     }
+    lookingKeys();
     return true;
+}
+
+// B: one body on a press; held past RAIN_DELAY frames, one each frame.
+void dropKey()
+{
+    const bool pressed = shellKeys.take(ShellKey::DROP);
+    dropHeldFrames = shellKeys.isHeld(ShellKey::DROP) ? dropHeldFrames + 1 : 0;
+    if (pressed || dropHeldFrames > RAIN_DELAY) program->dropBody();
+}
+
+// Before the step of an advancing frame: the box programs' drop and grab.
+void handsOnSteps(SbTime dt)
+{
+    if (!handsOn()) return;
+    dropKey();
+    grab->beforeStep(*manager, *camera->getCamera(), mouseState->isDown(BUTTON_1), dt.getValue());
+}
+
+// After the program has placed its camera: the box programs' turned view. The cursor is read
+// only while the right button is held (Coin's BUTTON2, as the window binding delivers it).
+void orbitSteps()
+{
+    const bool zoomIn = shellKeys.take(ShellKey::ZOOM_IN), zoomOut = shellKeys.take(ShellKey::ZOOM_OUT);
+    const bool home = shellKeys.take(ShellKey::HOME);
+    if (!handsOn()) return;
+    const bool dragging = mouseState->isDown(BUTTON_2);
+    const windowsystem::Point cursor = dragging ? windowsystem::getCursorPos() : windowsystem::Point{0, 0};
+    orbit.frame(*camera->getCamera(), dragging, cursor.x, cursor.y, zoomIn, zoomOut, home);
+}
+
+// The frame's figures for the plots and the energy log, taken only while one of them wants them.
+void sampleFrame(SbTime now, double dt, int contacts)
+{
+    if (!plots->isVisible() && !energyLog.isOpen()) return;
+    FrameSample s;
+    s.frame = windowsystem::frameNumber();
+    s.time = simulatedTime;
+    s.clock = now.getValue();
+    s.dt = dt;
+    s.kinetic = manager->bodiesKineticEnergy();
+    s.potential = manager->bodiesPotentialEnergy();
+    s.total = s.kinetic + s.potential;
+    s.contacts = contacts;
+    s.awake = manager->awakeCount();
+    s.stepCost = dt > 0 ? frameClock.lastPhysics() : 0;
+    if (plots->isVisible()) plots->add(s);
+    energyLog.write(s);
 }
 
 // Frame step 2: the simulation step, its report silenced under --quiet, its cost measured.
@@ -145,8 +269,8 @@ void simulate(SbTime now, SbTime dt)
 void showHelpOnRequest()
 {
     if (!keyboardState->isDown(KEY_H) && !keyboardState->isDown(KEY_F1)) return;
-    windowsystem::messageBox(mainWindow, (std::string(program->helpText) + SHELL_KEYS_HELP).c_str(),
-                             HELP_CAPTION);
+    const std::string text = std::string(program->helpText) + SHELL_KEYS_HELP + (handsOn() ? BOX_KEYS_HELP : "");
+    windowsystem::messageBox(mainWindow, text.c_str(), HELP_CAPTION);
     // The box is modal: releases made while it was open never arrived.
     keyboardState->clearKey(KEY_H);
     keyboardState->clearKey(KEY_F1);
@@ -170,8 +294,10 @@ void dampingKeys()
 void updateOverlay(SbTime now)
 {
     if (!overlay->isVisible()) return;
-    if (overlayRefreshed >= 0 && now.getValue() - overlayRefreshed < OVERLAY_REFRESH) return;
+    const int contacts = collisionView->isVisible() ? collisionView->contactCount() : -1;
+    if (!overlayDue(now.getValue(), overlayRefreshed, contacts, overlayContacts)) return;
     overlayRefreshed = now.getValue();
+    overlayContacts = contacts;
     OverlayStatus status;
     status.framesPerSecond = frameClock.framesPerSecond();
     status.stepSeconds = frameClock.lastStep();
@@ -180,7 +306,9 @@ void updateOverlay(SbTime now)
     status.collisions = manager->getCollisionCount();
     status.damping = manager->getDamping();
     status.paused = pause.isPaused();
-    status.contactsShown = collisionView->isVisible() ? collisionView->contactCount() : -1;
+    status.contactsShown = contacts;
+    status.timeScale = timeScale.text();
+    status.handsOn = handsOn();
     std::vector<std::string> lines = statusLines(status);
     if (program->overlayLines) program->overlayLines(lines);
     overlay->setLines(lines);
@@ -205,19 +333,29 @@ void frameCallback(void*, SoSensor* sensor)
         return;
     }
     const SbTime now = windowsystem::now();
-    const SbTime dt = windowsystem::frameStep(frameClock.measureStep(now));
+    // The measured step times the time scale; a recording writes down the step taken.
+    const SbTime dt = windowsystem::frameStep(SbTime(frameClock.measureStep(now).getValue() * timeScale.scale()));
     // While paused only the help box answers; the keys that steer or change the simulation
     // wait, so that nothing piles up for the next step.
     const bool advance = pause.advanceThisFrame();
     collisionView->prepare(*manager);
-    if (advance) simulate(now, dt);
+    const int collisionsBefore = manager->getCollisionCount();
+    if (advance) {
+        handsOnSteps(dt);
+        simulate(now, dt);
+        simulatedTime += dt.getValue();
+    }
     showHelpOnRequest();
     if (advance) {
         if (program->viewKeys) program->viewKeys();
         dampingKeys();
         if (program->frameSteps) program->frameSteps();
     }
+    orbitSteps();
+    grab->draw(*manager);
+    inspector->update(*manager, *camera->getCamera(), grab->held(*manager));
     updateCollisionView();
+    sampleFrame(now, advance ? dt.getValue() : 0, manager->getCollisionCount() - collisionsBefore);
     updateOverlay(now);
     windowsystem::endFrame();
     sensor->schedule();
@@ -244,12 +382,30 @@ void tearDown(SoOneShotSensor* sensor)
     overlay = nullptr;
     delete collisionView;
     collisionView = nullptr;
+    delete plots;
+    plots = nullptr;
+    delete inspector;
+    inspector = nullptr;
+    delete grab;
+    grab = nullptr;
     root->unref();
     root = nullptr;
     SoDB::cleanup();
 }
 
 }  // namespace
+
+bool loadSceneMesh(SceneGraphObject& body, const char* file, int usage)
+{
+    if (body.loadMesh(file, usage, true)) return true;
+    missingMeshes.push_back(file);
+    return false;
+}
+
+void endRun()
+{
+    windowsystem::close();
+}
 
 int takeObjectId()
 {
@@ -282,6 +438,11 @@ int run(int argc, char** argv, const Program& p)
     startSeed = windowsystem::runSeed(startSeed);
     std::srand(startSeed);
     pacer = FramePacer(windowsystem::paced() ? settings.fps : 0);
+    std::string error;
+    if (!settings.energyLog.empty() && !energyLog.open(settings.energyLog, error)) {
+        std::fprintf(stderr, "%s: %s\n", p.usage.program, error.c_str());
+        return 1;
+    }
 
     datapaths::addToSearchList();
     root = new SoSeparator;
@@ -296,10 +457,16 @@ int run(int argc, char** argv, const Program& p)
     objectLight = new ObjectPointLight;
     objectLight->attach(root);
     createManager();
-    const bool contentBuilt = program->buildContent();
+    const bool contentBuilt = buildContent();
     insertEventCallbacks();
     collisionView = new CollisionView;
     root->addChild(collisionView->getGraph());
+    grab = new Grab;
+    root->addChild(grab->getGraph());
+    plots = new Plots;
+    root->addChild(plots->getGraph());
+    inspector = new Inspector;
+    root->addChild(inspector->getGraph());
     overlay = new Overlay;
     root->addChild(overlay->getGraph());
 
@@ -314,7 +481,12 @@ int run(int argc, char** argv, const Program& p)
     renderArea->setTitle("Voidrun");
     renderArea->show();
     windowsystem::show(mainWindow);
-    const bool delivered = windowsystem::mainLoop();
+    bool delivered = windowsystem::mainLoop();
+    if (!energyLog.close()) {
+        std::fprintf(stderr, "%s: the energy log %s could not be written whole\n", p.usage.program,
+                     energyLog.path().c_str());
+        delivered = false;
+    }
     reportRun();
     tearDown(sensor);
     return delivered ? 0 : 1;

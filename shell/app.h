@@ -4,7 +4,9 @@
 // measured and capped time step, the help box, the damping keys, and the teardown. Each program
 // plugs in its content, its help text and its own frame steps. Around them the shell gives every
 // program its command line, its data lookup, frame pacing, the shell keys (quit, pause, step,
-// restart, overlay, collision view) and the quiet switch; each of those is a module of its own.
+// restart, overlay, collision view, plots, inspector, time scale), the energy log and the quiet
+// switch, and the box programs their hands-on tools (grab, drop, orbit); each of those is a
+// module of its own.
 
 #include "shell/options.h"
 #include "shell/windowsystem.h"
@@ -17,6 +19,7 @@ class KeyboardState;
 class MouseButtonState;
 class ObjectPointLight;
 class SGOManager;
+class SceneGraphObject;
 class SoSeparator;
 
 namespace app {
@@ -33,9 +36,15 @@ struct Program
     void (*frameSteps)();     // the program's steps after the damping keys; may be null
     // Lines the program adds to the overlay; may be null.
     void (*overlayLines)(std::vector<std::string>& lines);
+    // The hands-on tools of the box programs (grab, drop, orbit) are on when this is given: it
+    // adds one body at a free place of the box (B) and says whether there was room.
+    bool (*dropBody)() = nullptr;
 };
 
-// Runs a program from start-up to teardown; returns its exit status.
+// Runs a program from start-up to teardown; returns its exit status. A mesh of the program's
+// scene that loadSceneMesh could not load ends the start-up with status 1, before the window
+// opens.
+
 int run(int argc, char** argv, const Program& program);
 
 // Program-wide state, alive from start-up to exit.
@@ -49,6 +58,14 @@ extern SGOManager* manager;               // replaced by a fresh one on a restar
 extern int nextObjectId;                   // identifier of the next created object
 extern unsigned startSeed;                 // the random seed of the run; a restart seeds again
 extern options::Settings settings;         // what the command line asked for
+
+// loadMesh of the body with the annotation read, for the bodies of the start-up scene: a mesh
+// that cannot be loaded (loadMesh has said why, naming the file and the folders) is remembered,
+// and the start fails.
+bool loadSceneMesh(SceneGraphObject& body, const char* file, int usage);
+// Ends the run after this frame, as closing the window does: the teardown runs and the run's
+// outputs (--stats, --poses, --screenshot, --energy-log, the recording's close) are written.
+void endRun();
 
 // Reads and increments nextObjectId.
 int takeObjectId();

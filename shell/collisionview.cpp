@@ -14,17 +14,27 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoSwitch.h>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 const int HIDDEN = SO_SWITCH_NONE;
 const int SHOWN = 0;
 
-const SbColor BODY_BOX(0.25f, 0.95f, 0.35f);
-const SbColor REGION_BOX(0.35f, 0.55f, 1.0f);
-const SbColor FIRST_TRIANGLES(1.0f, 0.85f, 0.1f);   // of the record's first object
-const SbColor SECOND_TRIANGLES(1.0f, 0.3f, 0.95f);  // of its second
-const SbColor NORMAL(1.0f, 1.0f, 1.0f);
-const SbColor POINT(1.0f, 0.15f, 0.1f);
+}  // namespace
+
+// Colours that no shipped mesh's colour comes near (the meshes wear greys, browns, orange, yellow,
+// a mid blue, a pale cyan, a magenta and an off-white): a test holds them apart.
+const SbColor CollisionView::BODY_BOX(0.0f, 0.9f, 0.45f);
+const SbColor CollisionView::ASLEEP_BOX(0.15f, 0.35f, 0.3f);
+const SbColor CollisionView::REGION_BOX(0.0f, 0.7f, 1.0f);
+const SbColor CollisionView::FIRST_TRIANGLES(0.6f, 1.0f, 0.0f);
+const SbColor CollisionView::SECOND_TRIANGLES(0.35f, 0.0f, 1.0f);
+const SbColor CollisionView::NORMAL(1.0f, 0.5f, 1.0f);
+const SbColor CollisionView::POINT(1.0f, 0.0f, 0.0f);
+
+namespace {
 
 // The arrow of a normal is this fraction of its distance from the eye long, so that it looks
 // the same size wherever it is; its head is a fraction of the arrow.
@@ -42,6 +52,8 @@ SoDrawStyle* drawStyle(float lineWidth, float pointSize)
 // A body's box whose faces lie on the body's own faces (a cube) would hide its edges in them:
 // it is drawn larger by this fraction of its size on each axis.
 const float BODY_MARGIN = 0.01f;
+// A region is near a body when it reaches within this many of the body's sizes of its box.
+const float NEAR_SHARE = 1.0f;
 
 void grow(float box[6], float fraction)
 {
@@ -56,6 +68,13 @@ bool contains(const float box[6], const SbVec3f& p)
 {
     for (int axis = 0; axis < 3; ++axis)
         if (p[axis] < box[axis] || p[axis] > box[3 + axis]) return false;
+    return true;
+}
+
+bool overlap(const float a[6], const float b[6])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (a[axis] > b[3 + axis] || b[axis] > a[3 + axis]) return false;
     return true;
 }
 
@@ -81,6 +100,7 @@ CollisionView::CollisionView() : graph(new SoSwitch)
     // it, the contacts last.
     content->addChild(drawStyle(1, 1));
     bodyBoxes = addLines(content, BODY_BOX);
+    asleepBoxes = addLines(content, ASLEEP_BOX);
     auto* contactLayer = new SoAnnotation;
     content->addChild(contactLayer);
     regionBoxes = addLines(contactLayer, REGION_BOX);
@@ -199,18 +219,35 @@ void CollisionView::addArrow(const SbVec3f& from, const SbVec3f& direction, cons
 
 void CollisionView::update(const SGOManager& manager, const SbVec3f& eye)
 {
-    for (Lines* lines : {&bodyBoxes, &regionBoxes, &crossing[0], &crossing[1], &normals}) lines->clear();
+    for (Lines* lines : allLines()) lines->clear();
+    std::vector<std::array<float, 6>> near;  // around each body drawn, what counts as near it
+    std::vector<int> regions;
     for (int i = 0; i < manager.getObjectCount(); ++i) {
         const SceneGraphObject* obj = manager.getObject(i);
+        if (obj->isRegion()) {
+            regions.push_back(i);
+            continue;
+        }
         float box[6];
         obj->getWorldBounds(false, box);
         // The body the view is taken from: seen from inside, its edges would cut across the view.
-        if (!obj->isRegion() && contains(box, eye)) continue;
-        if (obj->isRegion()) {
+        if (contains(box, eye)) continue;
+        std::array<float, 6> around;
+        std::copy(box, box + 6, around.begin());
+        grow(around.data(), NEAR_SHARE);
+        near.push_back(around);
+        grow(box, BODY_MARGIN);
+        addBox(manager.isAsleep(i) ? asleepBoxes : bodyBoxes, box);
+    }
+    // Of the regions (the box, the tunnel's pieces) only those near a body: a tunnel of many
+    // pieces would fill the view with their boxes.
+    regionsShown = 0;
+    for (int i : regions) {
+        float box[6];
+        manager.getObject(i)->getWorldBounds(false, box);
+        if (std::any_of(near.begin(), near.end(), [&](const std::array<float, 6>& a) { return overlap(a.data(), box); })) {
             addBox(regionBoxes, box);
-        } else {
-            grow(box, BODY_MARGIN);
-            addBox(bodyBoxes, box);
+            ++regionsShown;
         }
     }
     const std::vector<CollisionRecord>& answered = manager.getAnsweredContacts();
@@ -221,7 +258,7 @@ void CollisionView::update(const SGOManager& manager, const SbVec3f& eye)
         points.push_back(record.point);
         if (record.normal.length() > 0) addArrow(record.point, record.normal, eye);
     }
-    for (Lines* lines : {&bodyBoxes, &regionBoxes, &crossing[0], &crossing[1], &normals}) lines->commit();
+    for (Lines* lines : allLines()) lines->commit();
     pointCoords->point.setValues(0, static_cast<int>(points.size()), points.data());
     pointCoords->point.setNum(static_cast<int>(points.size()));
     pointShape->numPoints = static_cast<int>(points.size());

@@ -1,8 +1,9 @@
 #pragma once
 
 // The collision view (F3): what the engine sees, drawn into the scene. Each body's world bounding
-// box (region objects in a colour of their own) and, for the contacts answered in the last step,
-// the contact point, the normal as a short arrow and the crossing triangles of both bodies.
+// box (asleep bodies' in a dim tint), the boxes of the region objects near a body, in a colour of
+// their own, and, for the contacts answered in the last step, the contact point, the normal as a
+// short arrow and the crossing triangles of both bodies. The colours are ones no body wears.
 //
 // A graph of its own, which the program hangs under its scene root. The bodies' boxes are drawn
 // among the bodies; the regions' boxes and the contacts over the scene, since they lie in the
@@ -41,8 +42,11 @@ public:
     // frame) sizes the arrows alike near and far, and a box around the eye is left out (the
     // free camera body the view is taken from).
     void update(const SGOManager& manager, const SbVec3f& eye);
-    // Contacts drawn by the latest update.
+    // Contacts, and region objects' boxes, drawn by the latest update.
     int contactCount() const { return contacts; }
+    int regionBoxCount() const { return regionsShown; }
+
+    static const SbColor BODY_BOX, ASLEEP_BOX, REGION_BOX, FIRST_TRIANGLES, SECOND_TRIANGLES, NORMAL, POINT;
 
 private:
     // Lines in one colour: polylines through the points, each ended by -1 in the indices.
@@ -62,12 +66,19 @@ private:
     void addTriangles(Lines& lines, const std::vector<SbVec3f>& corners);
     void addArrow(const SbVec3f& from, const SbVec3f& direction, const SbVec3f& eye);
 
+    std::vector<Lines*> allLines()
+    {
+        return {&bodyBoxes, &asleepBoxes, &regionBoxes, &crossing[0], &crossing[1], &normals};
+    }
+
     SoSwitch* graph;  // referenced
     Lines bodyBoxes;
+    Lines asleepBoxes;
     Lines regionBoxes;
     Lines crossing[2];  // the crossing triangles of the record's first and second object
     Lines normals;
     SoCoordinate3* pointCoords;  // not referenced
     SoPointSet* pointShape;      // not referenced
     int contacts = 0;
+    int regionsShown = 0;
 };

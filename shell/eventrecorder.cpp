@@ -71,7 +71,7 @@ void EventRecorder::input(const SoEvent* event, long frame)
     } else if (const auto* mouse = dynamic_cast<const SoMouseButtonEvent*>(event)) {
         ev.isButton = true;
         ev.code = mouse->getButton();
-        if (ev.code < SoMouseButtonEvent::BUTTON1 || ev.code > SoMouseButtonEvent::BUTTON3) return;
+        if (ev.code < SoMouseButtonEvent::BUTTON1 || ev.code > SoMouseButtonEvent::BUTTON5) return;
     } else {
         return;
     }

@@ -144,9 +144,9 @@ bool parseEventScript(std::istream& in, EventScript& script, std::string& error)
             std::string name;
             if (!(words >> name)) return fail("expected a key or button name");
             if (name.size() == 7 && name.compare(0, 6, "BUTTON") == 0 && name[6] >= '1' &&
-                name[6] <= '3') {
+                name[6] <= '5') {
                 ev.isButton = true;
-                ev.code = name[6] - '0';  // SoMouseButtonEvent::BUTTON1 is 1
+                ev.code = name[6] - '0';  // SoMouseButtonEvent::BUTTON1 is 1, the wheel 4 and 5
             } else {
                 ev.code = keyCodeForName(name);
                 if (ev.code < 0) return fail("unknown key name '" + name + "'");

@@ -6,7 +6,8 @@
 
 // One line of a scripted-input file:
 //   FRAME press NAME | FRAME release NAME | FRAME cursor X Y | FRAME close | FRAME dt S
-// NAME is a Coin key name (Q, LEFT_ARROW, NUMBER_1, F1, ...) or BUTTON1 to BUTTON3. X and Y are
+// NAME is a Coin key name (Q, LEFT_ARROW, NUMBER_1, F1, ...) or BUTTON1 to BUTTON5 (4 and 5: the
+// wheel turned up and down, one notch per press). X and Y are
 // pixels from the window's top left corner (the headless window stands at the screen's origin).
 // S is the frame's time step in seconds, as a recording writes it.
 struct ScriptedEvent

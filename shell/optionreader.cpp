@@ -45,3 +45,27 @@ bool OptionReader::number(double& v, double most, const char* what)
     error = option + " takes " + what + ", not '" + text + "'";
     return false;
 }
+
+bool OptionReader::fraction(double& v, double most, const char* what)
+{
+    const std::string option = argv[i];
+    if (i + 1 < argc) {
+        const std::string text = argv[i + 1];
+        const auto slash = text.find('/');
+        if (slash != std::string::npos) {
+            ++i;
+            char* end = nullptr;
+            const std::string top = text.substr(0, slash), bottom = text.substr(slash + 1);
+            errno = 0;
+            const double a = std::strtod(top.c_str(), &end);
+            const bool aWhole = readWhole(top, end);
+            errno = 0;
+            const double b = std::strtod(bottom.c_str(), &end);
+            v = a / b;
+            if (aWhole && readWhole(bottom, end) && a >= 0 && b > 0 && v <= most) return true;
+            error = option + " takes " + what + ", not '" + text + "'";
+            return false;
+        }
+    }
+    return number(v, most, what);
+}

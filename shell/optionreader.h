@@ -18,4 +18,6 @@ struct OptionReader
     bool count(long& v);
     // The value as a number from 0 to `most`; `what` says what it is in the message.
     bool number(double& v, double most, const char* what);
+    // The same, or a fraction A/B of two such numbers (B not 0).
+    bool fraction(double& v, double most, const char* what);
 };

@@ -3,6 +3,7 @@
 #include "shell/optionreader.h"
 #include "shell/windowsystem.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -20,7 +21,18 @@ const char* const SHELL_KEYS =
     "  F2                  overlay: frame rate, step time, objects, collisions, damping\n"
     "  F3                  collision view: world boxes; the last step's contact points, normals\n"
     "                      and crossing triangles\n"
+    "  F4                  plots of the last 10 s: energy, simulation step time, contacts\n"
+    "  I                   inspector: the body under the cursor (or the grabbed one)\n"
+    "  [ / ]               time scale half / double, from 1/16 to 1\n"
     "  Esc                 quit (as closing the window does)\n";
+
+// The hands-on keys of the box programs.
+const char* const BOX_KEYS =
+    "  left button         grab a body and drag it (a spring at the grab point)\n"
+    "  B                   drop a body into the box; held, one more each frame\n"
+    "  right button drag   turn the view about the box's centre\n"
+    "  wheel, + / -        zoom in / out\n"
+    "  Home                the first view again\n";
 
 // Takes the program's own options out of argv; false with `error` set on a bad one.
 bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
@@ -35,9 +47,12 @@ bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
         } else if (arg == "--fps") {
             ok = r.number(p.settings.fps, std::numeric_limits<double>::max(), "a frame rate of 0 or more");
         } else if (usage.takesAdd && arg == "--add") {
-            std::string file;
-            ok = r.value(file);
-            if (ok) p.settings.addFiles.push_back(file);
+            std::string value;
+            AddedMesh added;
+            ok = r.value(value) && parseAdded(value, added, p.error);
+            if (ok) p.settings.added.push_back(added);
+        } else if (arg == "--energy-log") {
+            ok = r.value(p.settings.energyLog);
         } else {
             argv[out++] = argv[r.i];
         }
@@ -49,6 +64,25 @@ bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
 }
 
 }  // namespace
+
+bool parseAdded(const std::string& value, AddedMesh& added, std::string& error)
+{
+    added = AddedMesh{value, 1};
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos) return true;
+    const std::string count = value.substr(colon + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return true;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(count.c_str(), &end, 10);
+    if (errno != 0 || n < 1 || n > MAX_ADD_COUNT) {
+        error = "--add takes FILE or FILE:N with N from 1 to " + std::to_string(MAX_ADD_COUNT) + ", not '" +
+                value + "'";
+        return false;
+    }
+    added = AddedMesh{value.substr(0, colon), n};
+    return true;
+}
 
 Parsed parse(int& argc, char** argv, const Usage& usage)
 {
@@ -78,10 +112,14 @@ std::string usageText(const Usage& usage)
                        "  --fps N             frames per second of the window (default 60; 0: no limit)\n"
                        "  --quiet             no collision report on standard output\n";
     if (usage.takesAdd)
-        text += "  --add FILE.wrl      put the mesh into the box as one more body (repeatable);\n"
-                "                      the file needs its mass properties: run inertial on it first\n";
+        text += "  --add FILE.wrl[:N]  put the mesh into the box as one more body, or as N bodies\n"
+                "                      (repeatable); the file needs its mass properties: run\n"
+                "                      inertial on it first\n";
+    text += "  --energy-log FILE   write one CSV row per frame, under the header\n"
+            "                      frame,time,dt,kinetic,potential,total,contacts,awake\n";
     text += std::string("\nHarness options, for scripted and headless runs:\n") +
-            windowsystem::optionsHelp() + "\nKeys:\n" + usage.keys + SHELL_KEYS;
+            windowsystem::optionsHelp() + "\nKeys:\n" + usage.keys + SHELL_KEYS +
+            (usage.takesAdd ? BOX_KEYS : "");
     return text;
 }
 

@@ -6,7 +6,8 @@
 //   --help          usage, options and the program's keys on stdout; status 0
 //   --fps N         frames per second of the window (default 60; 0: as fast as it goes)
 //   --quiet         no collision report on stdout
-//   --add FILE      (box programs) one more body from an annotated mesh; repeatable
+//   --add FILE[:N]  (box programs) one more body, or N, from an annotated mesh; repeatable
+//   --energy-log FILE  one CSV row per frame: the energies, the contacts, the bodies awake
 //
 // An unknown option, a stray argument or a bad value: one line and the usage on stderr, status 2.
 
@@ -17,12 +18,28 @@ namespace options {
 
 const double DEFAULT_FPS = 60;
 
+// One --add: a mesh file and how many bodies of it.
+struct AddedMesh
+{
+    std::string file;
+    long count = 1;
+    bool operator==(const AddedMesh& o) const { return file == o.file && count == o.count; }
+};
+
+// Most bodies one --add may ask for: far more than a box can hold.
+const long MAX_ADD_COUNT = 1000000;
+
 struct Settings
 {
     double fps = DEFAULT_FPS;            // 0: the loop is not paced
     bool quiet = false;
-    std::vector<std::string> addFiles;   // in the order given
+    std::vector<AddedMesh> added;        // in the order given
+    std::string energyLog;               // "" when not asked for
 };
+
+// The value of --add: FILE, or FILE:N with N a whole number from 1 to MAX_ADD_COUNT. False with
+// `error` set to the reason when N is not one.
+bool parseAdded(const std::string& value, AddedMesh& added, std::string& error);
 
 // What --help says about a program.
 struct Usage

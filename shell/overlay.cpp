@@ -1,10 +1,10 @@
 #include "shell/overlay.h"
 
+#include "shell/drawlayer.h"
+
 #include <Inventor/nodes/SoAnnotation.h>
 #include <Inventor/nodes/SoBaseColor.h>
 #include <Inventor/nodes/SoFont.h>
-#include <Inventor/nodes/SoLightModel.h>
-#include <Inventor/nodes/SoOrthographicCamera.h>
 #include <Inventor/nodes/SoSwitch.h>
 #include <Inventor/nodes/SoText2.h>
 #include <Inventor/nodes/SoTranslation.h>
@@ -14,6 +14,7 @@
 namespace {
 
 const int HIDDEN = SO_SWITCH_NONE;
+const double REFRESH = 0.25;  // seconds between two updates of the text
 const int SHOWN = 0;
 
 std::string format(const char* pattern, double a, double b = 0)
@@ -32,36 +33,32 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
         format("step %.1f ms, simulation %.2f ms", s.stepSeconds * 1000, s.physicsSeconds * 1000),
         format("objects %.0f, collisions %.0f", s.objects, s.collisions),
         format("damping %.2g", s.damping),
+        "time scale " + s.timeScale + " ([ slower, ] faster)",
     };
     lines.push_back(s.contactsShown < 0 ? std::string("F3 shows the collision view")
                                         : format("collision view: %.0f contacts in the last step (F3 hides)",
                                                  s.contactsShown));
     if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
+    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart");
+    if (s.handsOn) lines.push_back("mouse: left drags, right turns, wheel zooms; B drops, Home view");
     return lines;
 }
 
-Overlay::Overlay() : graph(new SoSwitch), text(new SoText2)
+bool overlayDue(double now, double refreshed, int contacts, int shownContacts)
 {
-    graph->ref();
-    graph->whichChild = HIDDEN;
-    // Drawn after the scene, with depth testing off.
-    auto* layer = new SoAnnotation;
-    graph->addChild(layer);
-    // A camera of its own: x and y run from -1 to 1 across the window whatever its shape, and
-    // text drawn in pixels is not stretched.
-    auto* camera = new SoOrthographicCamera;
-    camera->viewportMapping = SoCamera::LEAVE_ALONE;
-    camera->height = 2;
-    layer->addChild(camera);
-    auto* light = new SoLightModel;
-    light->model = SoLightModel::BASE_COLOR;
-    layer->addChild(light);
+    return refreshed < 0 || now - refreshed >= REFRESH || contacts != shownContacts;
+}
+
+Overlay::Overlay(SbVec3f corner, float fontSize) : text(new SoText2)
+{
+    SoAnnotation* layer = nullptr;
+    graph = drawlayer::makeWindowSwitch(layer);
     auto* font = new SoFont;
-    font->size = 16;
+    font->size = fontSize;
     layer->addChild(font);
     // The same text twice: a dark copy a pixel or so lower right, then the bright one, so that
     // it reads on the light walls as on the dark tunnel.
-    const SbVec3f corner(-0.97f, 0.92f, 0), shadow(0.004f, -0.006f, 0);
+    const SbVec3f shadow(0.004f, -0.006f, 0);
     addText(layer, SbColor(0.05f, 0.05f, 0.1f), corner + shadow);
     addText(layer, SbColor(1.0f, 0.85f, 0.2f), -shadow);
 }

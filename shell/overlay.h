@@ -27,14 +27,27 @@ struct OverlayStatus
     float damping = 0;
     bool paused = false;
     int contactsShown = -1;     // contacts the collision view draws; -1 while it is off
+    std::string timeScale = "1";  // the share of the measured time each frame steps
+    bool handsOn = false;       // the box programs' keys are named too
 };
 
+// One line each: what the overlay tells about the simulation, then the keys line(s).
+
+
 std::vector<std::string> statusLines(const OverlayStatus& status);
+
+// Whether the overlay's text is due at frame clock time `now`, last written at `refreshed` (-1:
+// never) with the collision view's count `shownContacts`, the view now counting `contacts`: a
+// few times a second, to be read, and at once when the count changed, so that the count told is
+// always the one drawn.
+bool overlayDue(double now, double refreshed, int contacts, int shownContacts);
 
 class Overlay
 {
 public:
-    Overlay();
+    // The text's first line starts at `corner` (window coordinates, −1 to 1 across the window),
+    // in a font of `fontSize` pixels. The F2 overlay stands in the top left corner.
+    explicit Overlay(SbVec3f corner = SbVec3f(-0.97f, 0.92f, 0), float fontSize = 16);
     ~Overlay();
     Overlay(const Overlay&) = delete;
     Overlay& operator=(const Overlay&) = delete;

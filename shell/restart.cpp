@@ -27,7 +27,7 @@ void createManager()
     root->addChild(manager->getRoot());
 }
 
-bool restartScene(const Program& program)
+bool restartScene(bool (*build)())
 {
     SGOManager* old = manager;
     manager = newManager();
@@ -36,7 +36,7 @@ bool restartScene(const Program& program)
     delete old;
     nextObjectId = 0;
     std::srand(startSeed);
-    return program.buildContent();
+    return build();
 }
 
 }  // namespace app

@@ -12,8 +12,9 @@ void createManager();
 
 // Puts the program's scene back to its start state: a fresh manager (no objects, gravity and
 // damping at their defaults, collision count 0), identifiers from 0 again, the run's seed again,
-// and the program's content built anew. False when the content cannot be built.
-// Call between frames only: it destroys every object and the manager.
-bool restartScene(const Program& program);
+// and the content built anew by `build` (the program's, with what the shell takes from it). False
+// when the content cannot be built. Call between frames only: it destroys every object and the
+// manager.
+bool restartScene(bool (*build)());
 
 }  // namespace app

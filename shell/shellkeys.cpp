@@ -4,10 +4,23 @@
 
 namespace {
 
-// In the order of ShellKey.
-const SoKeyboardEvent::Key CODES[] = {SoKeyboardEvent::ESCAPE, SoKeyboardEvent::P,
-                                      SoKeyboardEvent::N, SoKeyboardEvent::BACKSPACE,
-                                      SoKeyboardEvent::F2, SoKeyboardEvent::F3};
+struct Binding
+{
+    ShellKey key;
+    SoKeyboardEvent::Key code;
+};
+
+// Zoom answers the keys that bear + and - on the main block and the keypad.
+const Binding BINDINGS[] = {
+    {ShellKey::QUIT, SoKeyboardEvent::ESCAPE},        {ShellKey::PAUSE, SoKeyboardEvent::P},
+    {ShellKey::STEP, SoKeyboardEvent::N},             {ShellKey::RESTART, SoKeyboardEvent::BACKSPACE},
+    {ShellKey::OVERLAY, SoKeyboardEvent::F2},         {ShellKey::COLLISIONS, SoKeyboardEvent::F3},
+    {ShellKey::PLOTS, SoKeyboardEvent::F4},           {ShellKey::INSPECT, SoKeyboardEvent::I},
+    {ShellKey::SLOWER, SoKeyboardEvent::BRACKETLEFT}, {ShellKey::FASTER, SoKeyboardEvent::BRACKETRIGHT},
+    {ShellKey::DROP, SoKeyboardEvent::B},             {ShellKey::HOME, SoKeyboardEvent::HOME},
+    {ShellKey::ZOOM_IN, SoKeyboardEvent::EQUAL},      {ShellKey::ZOOM_IN, SoKeyboardEvent::PAD_ADD},
+    {ShellKey::ZOOM_OUT, SoKeyboardEvent::MINUS},     {ShellKey::ZOOM_OUT, SoKeyboardEvent::PAD_SUBTRACT},
+};
 
 }  // namespace
 
@@ -20,15 +33,29 @@ const char* const SHELL_KEYS_HELP =
     "Restart from the start\t\t\tBackspace\n"
     "Overlay: frame rate, step, collisions\t\tF2\n"
     "Collision view: boxes, contacts, normals\tF3\n"
+    "Plots: energy, step time, contacts\t\tF4\n"
+    "Inspect the body under the cursor\t\tI\n"
+    "Slow motion: time scale half / double\t[ / ]\n"
     "Quit\t\t\t\tEsc\n";
+
+const char* const BOX_KEYS_HELP =
+    "\n"
+    "Keys of the box programs:\n"
+    "\n"
+    "Grab and drag a body\t\t\tleft button\n"
+    "Drop a body (held: rain)\t\t\tB\n"
+    "Turn the view\t\t\tright button\n"
+    "Zoom\t\t\t\twheel, + / -\n"
+    "The first view again\t\t\tHome\n";
 
 void ShellKeys::handleEvent(const SoEvent* event)
 {
-    for (int i = 0; i < COUNT; ++i) {
-        if (SoKeyboardEvent::isKeyPressEvent(event, CODES[i])) {
+    for (const Binding& b : BINDINGS) {
+        const int i = static_cast<int>(b.key);
+        if (SoKeyboardEvent::isKeyPressEvent(event, b.code)) {
             if (!held[i]) pressed[i] = true;
             held[i] = true;
-        } else if (SoKeyboardEvent::isKeyReleaseEvent(event, CODES[i])) {
+        } else if (SoKeyboardEvent::isKeyReleaseEvent(event, b.code)) {
             held[i] = false;
         }
     }

@@ -25,6 +25,8 @@
 namespace windowsystem {
 namespace {
 
+const double HEADLESS_STEP = 1.0 / 60;  // seconds per frame of a headless run without --dt
+
 struct Options
 {
     bool headless = false;
@@ -78,7 +80,7 @@ bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
         bool ok = true;
         if (arg == "--headless") o.headless = true;
         else if (arg == "--frames") ok = r.count(o.frames);
-        else if (arg == "--dt") ok = r.number(o.dt, 1e6, "a time step in seconds of 0 or more");
+        else if (arg == "--dt") ok = r.fraction(o.dt, 1e6, "a time step in seconds of 0 or more (0.02, 1/60)");
         else if (arg == "--events") ok = r.value(o.eventsFile);
         else if (arg == "--seed") {
             ok = r.count(n);
@@ -93,6 +95,9 @@ bool parseOptions(int& argc, char** argv, Options& o, std::string& error)
     }
     argc = out;
     argv[argc] = nullptr;
+    // Headless, the time of day would advance each frame by the few microseconds a frame takes
+    // there: a virtual clock of the window's own frame rate instead.
+    if (o.headless && o.dt < 0) o.dt = HEADLESS_STEP;
     return true;
 }
 
@@ -207,9 +212,12 @@ const char* optionsHelp()
 {
     return "  --headless          no window; message boxes go to stderr\n"
            "  --frames N          end after N frames, as if the window were closed\n"
-           "  --dt S              virtual clock: frame k sees the time 1000 + k*S seconds\n"
+           "  --dt S              virtual clock: frame k sees the time 1000 + k*S seconds; S may\n"
+           "                      be a fraction (1/60); headless runs without --dt step 1/60 s\n"
            "  --events FILE       scripted input: lines 'FRAME press|release KEY', 'FRAME cursor X Y',\n"
-           "                      'FRAME close'\n"
+           "                      'FRAME close'; KEY a Coin key name (W, LEFT_ARROW, F2) or a mouse\n"
+           "                      button: BUTTON1 left, BUTTON2 right, BUTTON3 middle, BUTTON4/5\n"
+           "                      a notch of the wheel up/down\n"
            "  --seed N            fixed random seed (a recording's own, when it is replayed)\n"
            "  --record FILE       write the run's input and time steps as they come, as an events\n"
            "                      script that --events replays exactly, headless or in a window\n"
@@ -309,6 +317,18 @@ Point getCursorPos()
         harness.recorder.cursorSeen(seen.x, seen.y, harness.frame);
     }
     return p;
+}
+
+ViewPoint cursorInView()
+{
+    const Point cursor = getCursorPos();
+    const Point corner = harness.backend->areaCorner();
+    const SbVec2s size = harness.backend->viewport().getWindowSize();
+    const float w = std::max<float>(size[0], 1), h = std::max<float>(size[1], 1);
+    // Pixel centres: the pixel row 0 is the top one.
+    const float x = (static_cast<float>(cursor.x - corner.x) + 0.5f) / w;
+    const float y = 1 - (static_cast<float>(cursor.y - corner.y) + 0.5f) / h;
+    return ViewPoint{x, y, x >= 0 && x <= 1 && y >= 0 && y <= 1, w / h};
 }
 
 void setCursorPos(int x, int y)

@@ -14,7 +14,8 @@ class SoNode;
 // harness options out of argv in init():
 //   --headless          no display needed; message boxes go to stderr
 //   --frames N          the main loop returns after N frames, as when the window is closed
-//   --dt S              virtual clock: frame k sees now() = 1000 + k·S seconds
+//   --dt S              virtual clock: frame k sees now() = 1000 + k·S seconds; S may be a
+//                       fraction (1/60). Headless runs without it step 1/60 s per frame.
 //   --events FILE       scripted input, delivered through the scene graph
 //   --record FILE       write the run's input and time steps as an events script, as they come
 //   --seed N            srand(N) after the program's own seeding (a replayed recording's own
@@ -70,6 +71,12 @@ Rect getWindowRect(Window* window);
 // A recording writes down where the program saw the cursor, from the window's top left corner.
 Point getCursorPos();
 void setCursorPos(int x, int y);
+// The cursor as the scene sees it, read as getCursorPos reads it (a recording writes it down):
+// x and y from 0 to 1 across the render area, from its bottom left corner, as Coin's view
+// volume takes them; `inside` false when the cursor is off the area; `aspect` the area's width
+// over its height.
+struct ViewPoint { float x, y; bool inside; float aspect; };
+ViewPoint cursorInView();
 
 // The frame clock: the time of day, or the virtual clock under --dt.
 SbTime now();

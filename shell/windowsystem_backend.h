@@ -30,6 +30,8 @@ public:
     virtual Point getCursorPos() = 0;
     virtual void setCursorPos(int x, int y) = 0;
     virtual SbViewportRegion viewport() = 0;
+    // The render area's top left corner in screen pixels.
+    virtual Point areaCorner() = 0;
     // Writes the picture of the window; false (after a line on stderr) when it cannot.
     virtual bool screenshot(SoNode* root, const std::string& path) = 0;
 };

@@ -73,6 +73,7 @@ public:
     Point getCursorPos() override { return cursor; }
     void setCursorPos(int x, int y) override { cursor = Point{x, y}; }
     SbViewportRegion viewport() override { return SbViewportRegion(WIDTH, HEIGHT); }
+    Point areaCorner() override { return Point{0, 0}; }
     bool screenshot(SoNode* root, const std::string& path) override
     {
         return renderToPng(root, WIDTH, HEIGHT, path);

@@ -135,6 +135,13 @@ public:
         return SbViewportRegion(WIDTH, HEIGHT);
     }
 
+    Point areaCorner() override
+    {
+        QWidget* widget = area ? area->getWidget() : window.widget;
+        const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+        return Point{corner.x(), corner.y()};
+    }
+
     bool screenshot(SoNode*, const std::string& path) override
     {
         if (!area) return false;

@@ -13,9 +13,11 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace cage {
 namespace {
@@ -122,93 +124,178 @@ SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::stri
     return mesh;
 }
 
-const SceneGraphObject* box(const SGOManager& manager)
+}  // namespace
+
+FreePlaces::FreePlaces(SbVec3f low, SbVec3f high, float r, const std::vector<Ball>& others)
+    : radius(r), centre((low + high) / 2)
 {
-    for (int i = 0; i < manager.getObjectCount(); ++i)
-        if (manager.getObject(i)->isRegion()) return manager.getObject(i);
-    return nullptr;
+    // The lattices span the box less the ball and the clearance; none when the box is too small.
+    for (int a = 0; a < 3; ++a) {
+        from[a] = low[a] + radius + CLEARANCE;
+        to[a] = high[a] - radius - CLEARANCE;
+        if (!(from[a] <= to[a])) lattices = 2;
+    }
+    // A ball that can touch a place lies within the place's cell or the next ones.
+    float largest = radius;
+    for (const Ball& o : others) largest = std::max(largest, o.radius);
+    cellSize = std::max(radius + largest + CLEARANCE, 1e-3f);
+    for (const Ball& o : others) occupy(o);
 }
 
-}  // namespace
+void FreePlaces::occupy(const Ball& ball)
+{
+    int cell[3];
+    cellOf(ball.centre, cell);
+    cells[cellKey(cell[0], cell[1], cell[2])].push_back(ball);
+}
+
+// The next lattice's points, nearest the centre first: the coarse one, then the fine one.
+bool FreePlaces::nextLattice()
+{
+    if (lattices >= 2) return false;
+    int count[3];
+    for (int a = 0; a < 3; ++a)
+        count[a] = lattices == 0 ? LATTICE
+                                 : std::min(FINE_LATTICE, static_cast<int>((to[a] - from[a]) / (2 * radius + CLEARANCE)) + 1);
+    ++lattices;
+    candidates.clear();
+    next = 0;
+    for (int i = 0; i < count[0]; ++i)
+        for (int j = 0; j < count[1]; ++j)
+            for (int k = 0; k < count[2]; ++k) {
+                SbVec3f p;
+                const int index[3] = {i, j, k};
+                for (int a = 0; a < 3; ++a)
+                    p[a] = count[a] == 1 ? from[a]
+                                         : from[a] + (to[a] - from[a]) * static_cast<float>(index[a]) / (count[a] - 1);
+                candidates.push_back(p);
+            }
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const SbVec3f& a, const SbVec3f& b) {
+        return (a - centre).sqrLength() < (b - centre).sqrLength();
+    });
+    return true;
+}
+
+void FreePlaces::cellOf(const SbVec3f& p, int cell[3]) const
+{
+    // A body far outside the box (or whose simulation has come apart) shares an edge cell, far
+    // from every place; cells beyond the keys' range would not fit in an int.
+    const double most = 1 << 18;
+    for (int a = 0; a < 3; ++a) {
+        const double c = std::floor(static_cast<double>(p[a]) / cellSize);
+        cell[a] = static_cast<int>(std::isnan(c) ? most : std::clamp(c, -most, most));
+    }
+}
+
+long FreePlaces::cellKey(int x, int y, int z) const
+{
+    // Cells of a box some hundred cells wide at most; the offsets keep the keys apart.
+    const long span = 1L << 20;
+    return ((static_cast<long>(x) + span / 2) * span + (static_cast<long>(y) + span / 2)) * span + (z + span / 2);
+}
+
+// A place is clear of a ball when their distance exceeds the radii and the clearance.
+bool FreePlaces::clear(const SbVec3f& p) const
+{
+    auto apart = [&](const Ball& o) { return (p - o.centre).length() > radius + o.radius + CLEARANCE; };
+    int cell[3];
+    cellOf(p, cell);
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dz = -1; dz <= 1; ++dz) {
+                const auto it = cells.find(cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz));
+                if (it != cells.end() && !std::all_of(it->second.begin(), it->second.end(), apart)) return false;
+            }
+    return true;
+}
+
+bool FreePlaces::take(SbVec3f& place)
+{
+    do {
+        for (; next < candidates.size(); ++next) {
+            if (!clear(candidates[next])) continue;
+            place = candidates[next++];
+            occupy({place, radius});
+            return true;
+        }
+    } while (nextLattice());
+    return false;
+}
 
 bool findFreePlace(SbVec3f low, SbVec3f high, float radius, const std::vector<Ball>& others,
                    SbVec3f& place)
 {
-    const SbVec3f centre = (low + high) / 2;
-    // The lattice spans the box less the body and the clearance; none when the box is too small.
-    float from[3], to[3];
-    for (int a = 0; a < 3; ++a) {
-        from[a] = low[a] + radius + CLEARANCE;
-        to[a] = high[a] - radius - CLEARANCE;
-        if (!(from[a] <= to[a])) return false;
+    return FreePlaces(low, high, radius, others).take(place);
+}
+
+std::vector<Ball> bodyBalls(const SGOManager& manager)
+{
+    std::vector<Ball> balls;
+    for (int i = 0; i < manager.getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager.getObject(i);
+        if (!obj->isRegion()) balls.push_back({obj->getPosition(), obj->getRadius()});
     }
-    std::vector<SbVec3f> points;
-    for (int i = 0; i < LATTICE; ++i)
-        for (int j = 0; j < LATTICE; ++j)
-            for (int k = 0; k < LATTICE; ++k) {
-                SbVec3f p;
-                const int index[3] = {i, j, k};
-                for (int a = 0; a < 3; ++a)
-                    p[a] = from[a] + (to[a] - from[a]) * static_cast<float>(index[a]) / (LATTICE - 1);
-                points.push_back(p);
-            }
-    std::stable_sort(points.begin(), points.end(), [&](const SbVec3f& a, const SbVec3f& b) {
-        return (a - centre).sqrLength() < (b - centre).sqrLength();
-    });
-    for (const SbVec3f& p : points) {
-        const bool clear = std::all_of(others.begin(), others.end(), [&](const Ball& o) {
-            return (p - o.centre).length() > radius + o.radius + CLEARANCE;
-        });
-        if (clear) {
-            place = p;
-            return true;
-        }
+    return balls;
+}
+
+bool boxInside(const SGOManager& manager, SbVec3f& low, SbVec3f& high)
+{
+    for (int i = 0; i < manager.getObjectCount(); ++i) {
+        const SceneGraphObject* obj = manager.getObject(i);
+        if (!obj->isRegion()) continue;
+        float inside[6];
+        obj->getWorldBounds(false, inside);
+        low.setValue(inside[0], inside[1], inside[2]);
+        high.setValue(inside[3], inside[4], inside[5]);
+        return true;
     }
     return false;
 }
 
-bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std::string& error)
+SbVec3f randomVelocity()
 {
-    const SceneGraphObject* walls = box(manager);
-    if (!walls) {
+    const float vx = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    const float vy = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    const float vz = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
+    return SbVec3f(vx, vy, vz);
+}
+
+bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std::string& error, long count,
+                 bool upperHalf)
+{
+    SbVec3f low, high;
+    if (!boxInside(manager, low, high)) {
         error = "there is no box to put " + file + " into";
         return false;
     }
+    if (upperHalf) low[1] = (low[1] + high[1]) / 2;
     float meshRadius = 0;
     SoSeparator* mesh = readAnnotatedMesh(file, meshRadius, error);
     if (!mesh) return false;
 
     const float scale = std::min(1.0f, MAX_ADDED_RADIUS / meshRadius);
-    std::vector<Ball> others;
-    for (int i = 0; i < manager.getObjectCount(); ++i) {
-        const SceneGraphObject* obj = manager.getObject(i);
-        if (!obj->isRegion()) others.push_back({obj->getPosition(), obj->getRadius()});
+    FreePlaces places(low, high, meshRadius * scale, bodyBalls(manager));
+    for (long n = 0; n < count; ++n) {
+        SbVec3f place;
+        if (!places.take(place)) {
+            error = "no free place in the box for " + file +
+                    (count > 1 ? " (room for " + std::to_string(n) + " of " + std::to_string(count) + ")" : "");
+            mesh->unref();
+            return false;
+        }
+        auto* body = new SceneGraphObject;
+        body->setBoundsTest(1);
+        body->setKind(KIND_BODY);
+        body->setId(nextId++);
+        body->setMass(ADDED_MASS);
+        body->setPosition(place);
+        body->setVelocity(randomVelocity());
+        body->setScale(scale, scale, scale);
+        body->attachShape(mesh, DISPLAY_SHAPE | COLLISION_SHAPE, true, file.c_str());
+        body->setMeshName(file);
+        manager.addObject(body);
     }
-    float inside[6];
-    walls->getWorldBounds(false, inside);
-    const SbVec3f low(inside[0], inside[1], inside[2]), high(inside[3], inside[4], inside[5]);
-    SbVec3f place;
-    if (!findFreePlace(low, high, meshRadius * scale, others, place)) {
-        error = "no free place in the box for " + file;
-        mesh->unref();
-        return false;
-    }
-
-    auto* body = new SceneGraphObject;
-    body->setBoundsTest(1);
-    body->setKind(KIND_BODY);
-    body->setId(nextId++);
-    body->setMass(ADDED_MASS);
-    body->setPosition(place);
-    // Three draws, in this order: x, y, z.
-    const float vx = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
-    const float vy = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
-    const float vz = static_cast<float>(app::randomUpTo(SPEED)) - SPEED / 2.0f;
-    body->setVelocity(vx, vy, vz);
-    body->setScale(scale, scale, scale);
-    body->attachShape(mesh, DISPLAY_SHAPE | COLLISION_SHAPE, true, file.c_str());
     mesh->unref();
-    manager.addObject(body);
     return true;
 }
 

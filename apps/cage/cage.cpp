@@ -1,6 +1,7 @@
 #include "apps/cage/cage.h"
 
 #include "apps/cage/addedbody.h"
+#include "apps/cage/drop.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/app.h"
@@ -35,24 +36,39 @@ const double DAMPING_FLOOR = 0.1;
 
 const Table* content = nullptr;
 const char* programName = nullptr;
+Dropper dropper;
+bool dropRefused = false;  // the last drop found no room: said once until one succeeds
 
 // Builds the bodies, and those of --add, and aims the camera once, from the camera body; the
-// view never moves again.
+// program never moves it again (the shell's orbit view may).
 bool buildContent()
 {
     buildScene(*app::manager, *content, app::objectLight, app::nextObjectId);
-    for (const std::string& file : app::settings.addFiles) {
+    std::vector<std::string> addedFiles;
+    for (const options::AddedMesh& added : app::settings.added) {
         std::string error;
-        if (!addMeshBody(*app::manager, file, app::nextObjectId, error)) {
+        if (!addMeshBody(*app::manager, added.file, app::nextObjectId, error, added.count)) {
             std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
             return false;
         }
+        addedFiles.push_back(added.file);
     }
+    dropper.setContent(*content, addedFiles);
+    dropRefused = false;
     SceneGraphObject* view = app::manager->getControlled();
     if (!view) return true;
     app::camera->aim(view->getControlOrientation());
     app::camera->follow(view->getPosition());
     return true;
+}
+
+bool dropBody()
+{
+    std::string error;
+    const bool dropped = dropper.drop(*app::manager, app::nextObjectId, error);
+    if (!dropped && !dropRefused) std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+    dropRefused = !dropped;
+    return dropped;
 }
 
 }  // namespace
@@ -76,7 +92,7 @@ int runCage(int argc, char** argv, const char* name, const char* summary, const 
     content = &table;
     programName = name;
     const app::Program program{{name, summary, KEYS, true}, HELP_TEXT, DAMPING_FLOOR, buildContent,
-                               nullptr, gravityKeys, nullptr};
+                               nullptr, gravityKeys, nullptr, dropBody};
     return app::run(argc, argv, program);
 }
 

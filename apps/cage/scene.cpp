@@ -3,6 +3,7 @@
 #include "engine/objectlight.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "shell/app.h"
 
 namespace cage {
 namespace {
@@ -93,6 +94,18 @@ void configure(SceneGraphObject& obj, const BodyRow& row, int id)
 
 }  // namespace
 
+SceneGraphObject* buildBody(const BodyRow& row, int id)
+{
+    auto* obj = new SceneGraphObject;
+    configure(*obj, row, id);
+    if (!obj->loadMesh(row.mesh, row.usage, true)) {
+        delete obj;
+        return nullptr;
+    }
+    if (row.turnAngle != 0) obj->rotate(row.turnAxis, row.turnAngle);
+    return obj;
+}
+
 const Table SHAPES = shapes();
 const Table BLOCKS = blocks();
 const Table CRAFT = craft();
@@ -104,7 +117,7 @@ SceneGraphObject* buildScene(SGOManager& manager, const Table& table, ObjectLigh
     for (const BodyRow& row : table) {
         auto* obj = new SceneGraphObject;
         configure(*obj, row, nextId++);
-        obj->loadMesh(row.mesh, row.usage, true);
+        app::loadSceneMesh(*obj, row.mesh, row.usage);
         if (row.isCameraBody) {
             obj->setPosition(row.position);
             obj->setOrientation(row.orientationAxis, row.orientationAngle);

@@ -44,6 +44,10 @@ extern const Table SHAPES;  // cage-shapes: six assorted shapes
 extern const Table BLOCKS;  // cage-blocks: four cubes
 extern const Table CRAFT;   // cage-craft: one aircraft
 
+// One body of `row`, its mesh loaded (null, after a line on stderr, when it cannot be), with the
+// identifier `id`; not yet handed to a manager.
+SceneGraphObject* buildBody(const BodyRow& row, int id);
+
 // Creates the table's bodies in order, with identifiers from `nextId`, hands them to `manager`
 // and makes the camera body the controlled object. Returns the camera body.
 SceneGraphObject* buildScene(SGOManager& manager, const Table& table, ObjectLight* light,

@@ -65,7 +65,7 @@ SceneGraphObject* createFighter(SGOManager& manager, ObjectLight* light)
     const SbVec3f scale = SbVec3f(1, 1, 1) * 0.01f * 3;
     fighter->setScale(scale[0], scale[1], scale[2]);
     fighter->setMass(100);
-    fighter->loadMesh("Bomber.wrl", BOTH_SHAPES, true);
+    app::loadSceneMesh(*fighter, "Bomber.wrl", BOTH_SHAPES);
     if (light) fighter->addLight(light);
     fighter->rotate(SbVec3f(0, 1, 0), -QUARTER_TURN);
     fighter->rotate(SbVec3f(0, 0, 1), QUARTER_TURN);
@@ -83,7 +83,7 @@ SceneGraphObject* createCameraBody(SGOManager& manager)
     body->setId(app::takeObjectId());
     body->setScale(1, 1, 1);
     body->setMass(100);
-    body->loadMesh("Camera.wrl", COLLISION_SHAPE, true);
+    app::loadSceneMesh(*body, "Camera.wrl", COLLISION_SHAPE);
     body->setPosition(0, 10, 20);
     body->setOrientation(SbVec3f(0, 1, 0), PI);
     manager.addObject(body);
@@ -174,7 +174,11 @@ void frameSteps()
     if (app::manager->isFighterDestroyed()) {
         windowsystem::messageBox(app::mainWindow, "Fighter znicen raketou", "Konec");
         std::cout.flush();
-        std::exit(0);  // at once: no teardown
+        // The run ends after this frame as a closed window ends it, so that everything the run
+        // was asked to leave behind is written (the statistics, the poses, the picture, the
+        // recording's close).
+        app::endRun();
+        return;
     }
     updateCamera();
 }

@@ -95,11 +95,11 @@ SceneGraphObject* buildPiece(const PieceEntry& e, SGOManager& manager, Reader& r
     const float angle = e.halfTurns * PI;
     const int usage = DISPLAY_SHAPE | COLLISION_SHAPE;
     if (e.type == "S" || e.type == "I") {
-        piece->loadMesh(e.type == "S" ? "CubeS.wrl" : "CubeI.wrl", usage, true);
+        app::loadSceneMesh(*piece, e.type == "S" ? "CubeS.wrl" : "CubeI.wrl", usage);
         piece->setOrientation(e.axis, angle);
     } else if (e.type == "L" || e.type == "R") {
         // One corner mesh serves both turns: R is L given a half turn about its own z.
-        piece->loadMesh("CubeL.wrl", usage, true);
+        app::loadSceneMesh(*piece, "CubeL.wrl", usage);
         piece->setOrientation(SbVec3f(1, 0, 0), THREE_QUARTER_TURNS);
         if (e.type == "R") piece->rotate(SbVec3f(0, 0, 1), PI);
         piece->rotate(e.axis, angle);
@@ -135,7 +135,7 @@ void buildObstacle(const ObstacleEntry& e, SbVec3f piecePosition, bool drifting,
         scale = TUNNEL_SCALE / 2;
     }
     obstacle->setScale(scale, scale, scale);
-    obstacle->loadMesh(e.mesh.c_str(), DISPLAY_SHAPE | COLLISION_SHAPE, true);
+    app::loadSceneMesh(*obstacle, e.mesh.c_str(), DISPLAY_SHAPE | COLLISION_SHAPE);
     obstacle->setOrientation(e.axis, e.halfTurns * PI);
     manager.addObject(obstacle);
 }

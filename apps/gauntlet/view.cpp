@@ -6,6 +6,10 @@
 #include "shell/followcamera.h"
 #include "shell/keyboardstate.h"
 
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+
+#include <algorithm>
+
 namespace gauntlet {
 
 ViewState view;
@@ -42,12 +46,38 @@ void viewKeys()
     }
 }
 
+namespace {
+
+// How far in front of a wall the camera stays when the wall would stand between it and the craft.
+const float WALL_MARGIN = 1.0f;
+
+bool isTunnelPiece(const SceneGraphObject& obj)
+{
+    return obj.isRegion() && obj.isStatic();
+}
+
+// A camera that `follow` put behind a wall of the tunnel would show the wall's back instead of
+// the craft: it comes forward along its line to the craft, to just in front of the wall.
+void keepInFrontOfWalls(const SbVec3f& craft)
+{
+    SoPerspectiveCamera& camera = *app::camera->getCamera();
+    SbVec3f back = camera.position.getValue() - craft;
+    const float distance = back.length();
+    if (!(distance > WALL_MARGIN)) return;
+    back /= distance;
+    const SGOManager::RayHit wall = app::manager->pick(craft, back, distance, isTunnelPiece);
+    if (wall.index >= 0) camera.position = craft + back * std::max(0.0f, wall.distance - WALL_MARGIN);
+}
+
+}  // namespace
+
 void updateCamera()
 {
     SceneGraphObject* target = app::manager->getControlled();
     if (!target) return;
     app::camera->aim(target->getControlOrientation());
     app::camera->follow(target->getPosition());
+    keepInFrontOfWalls(target->getPosition());
 }
 
 }  // namespace gauntlet

@@ -15,7 +15,8 @@ extern ViewState view;
 
 // Frame step: V, C, X (latched) and Tab (held), in this order.
 void viewKeys();
-// Aims the camera along the controlled object and places it behind it.
+// Aims the camera along the controlled object and places it behind it; where a wall of the tunnel
+// stands between the two, in front of the wall.
 void updateCamera();
 
 }  // namespace gauntlet

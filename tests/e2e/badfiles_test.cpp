@@ -22,20 +22,22 @@ struct BadFile
     const char* stdoutHas;  // or empty
 };
 
-// The simulation programs: each runs on, its end-of-run line shows a finite simulation; only a
-// game without a tunnel file ends at once. Each runs as a copy with no installed data folder, so
+// The simulation programs: each runs on where it can, its end-of-run line shows a finite
+// simulation; a mesh the scene cannot be built without, or a game without a tunnel file, ends
+// the start with status 1. Each runs as a copy with no installed data folder, so
 // that the spoilt data/ is all it sees.
 const BadFile SIMULATION_CASES[] = {
     {"mesh that does not parse", "echo 'garbage { [' > data/meshes/Bomber.wrl",
-     "gauntlet --frames 60", "", 0, "Coin read error", ""},
-    {"missing mesh", "rm data/meshes/Bomber.wrl", "gauntlet --frames 60", "", 0,
+     "gauntlet --frames 60", "", 1, "Coin read error", ""},
+    {"missing mesh", "rm data/meshes/Bomber.wrl", "gauntlet --frames 60", "", 1,
      "gauntlet: cannot find the mesh file 'Bomber.wrl'", ""},
     {"mesh that is a directory", "rm data/meshes/Kostka.wrl && mkdir data/meshes/Kostka.wrl",
-     "cage-blocks --frames 60", "", 0, "Kostka.wrl", ""},
+     "cage-blocks --frames 60", "", 1, "cage-blocks: the scene cannot be built without Kostka.wrl", ""},
     {"face beyond the point list", "sed -i 's/coordIndex \\[/coordIndex [ 0, 1, 9999, -1,/' data/meshes/Kostka.wrl",
-     "cage-blocks --frames 60", "", 0, "Kostka.wrl is not used: a face names a point the file does not list", ""},
+     "cage-blocks --frames 60", "", 1, "Kostka.wrl is not used: a face names a point the file does not list", ""},
+    // Coin does not read "nan" as a coordinate: the mesh is not read.
     {"not-a-number and huge coordinates", "sed -i 's/point \\[/point [ 1e30 1e30 1e30, nan 0 0,/' data/meshes/Kostka.wrl",
-     "cage-blocks --frames 300", "", 0, "objects with non-finite values", ""},
+     "cage-blocks --frames 300", "", 1, "cage-blocks: the scene cannot be built without Kostka.wrl", ""},
     // The first value row of the node follows its own line "  [".
     {"annotation with words", "sed -i '/^  \\[$/{n;s/.*/    zero zero zero/}' data/meshes/Kostka.wrl",
      "cage-blocks --frames 300", "", 0, "0 objects with non-finite values", ""},
@@ -71,13 +73,14 @@ TEST(BadFiles, SimulationProgramsGoOn)
 
 TEST(BadFiles, AMissingMeshIsNamedOnceUnderTheProgramsName)
 {
-    // The tunnel places two obstacles from Ring.wrl; the box of shapes one body.
+    // The tunnel places two obstacles from Ring.wrl; the box of shapes one body. Either scene
+    // cannot be built without it.
     for (const char* program : {"gauntlet", "cage-shapes"}) {
         SCOPED_TRACE(program);
         Stage stage;
         stage.shell("rm data/meshes/Ring.wrl");
         const auto r = e2e::run(stage.isolated(program) + " --headless --frames 3", 60, "", "", stage.path());
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(e2e::count(r.err, "cannot find the mesh file 'Ring.wrl'"), 1) << r.err;
         EXPECT_EQ(r.err.rfind(std::string(program) + ": cannot find the mesh file 'Ring.wrl'; looked in:\n", 0), 0u)
             << r.err;

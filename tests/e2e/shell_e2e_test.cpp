@@ -87,6 +87,9 @@ TEST(ShellEndToEnd, HelpBoxOncePerPress)
         "Restart from the start\t\t\tBackspace\n"
         "Overlay: frame rate, step, collisions\t\tF2\n"
         "Collision view: boxes, contacts, normals\tF3\n"
+        "Plots: energy, step time, contacts\t\tF4\n"
+        "Inspect the body under the cursor\t\tI\n"
+        "Slow motion: time scale half / double\t[ / ]\n"
         "Quit\t\t\t\tEsc\n"
         "\n[/message box]\n";
     // H held over ten frames shows one box (the box clears the key); F1 shows another.

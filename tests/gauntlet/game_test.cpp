@@ -6,12 +6,16 @@
 #include "engine/sgomanager.h"
 #include "fixtures.h"
 #include "shell/app.h"
+#include "shell/followcamera.h"
 #include "shell/objectlight.h"
+
+#include <Inventor/nodes/SoPerspectiveCamera.h>
 
 #include <Inventor/nodes/SoPointLight.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -185,6 +189,35 @@ TEST_F(GameScene, NoControlledCraftFiresNothing)
     EXPECT_EQ(manager.getObjectCount(), 0);
     EXPECT_EQ(app::nextObjectId, 0);
     EXPECT_EQ(latch, 1);  // the press is used up: holding on fires nothing later
+}
+
+// The camera that would stand behind a wall of the tunnel comes forward to just in front of it;
+// where no wall is in the way it keeps its distance.
+TEST_F(GameScene, CameraStaysInFrontOfTheTunnelsWalls)
+{
+    app::manager = &manager;
+    FollowCamera camera;
+    app::camera = &camera;
+    auto* piece = new SceneGraphObject;
+    piece->setRegion(true);
+    piece->setStatic(true);
+    piece->setScale(0.1f, 0.1f, 0.1f);  // half edge 25
+    ASSERT_TRUE(piece->loadMesh("CubeS.wrl", COLLISION_SHAPE, true));
+    manager.addObject(piece);
+    SceneGraphObject* fighter = gauntlet::createFighter(manager, nullptr);
+    manager.controlFighter();
+    camera.setDistance(16);
+    camera.setHeight(0);
+    for (float fromWall : {5.0f, 20.0f}) {
+        SCOPED_TRACE(fromWall);
+        // The fighter `fromWall` units in front of the wall behind it.
+        fighter->setPosition(fighter->dirVec() * -(25 - fromWall));
+        gauntlet::updateCamera();
+        const float behind = (camera.getCamera()->position.getValue() - fighter->getPosition()).length();
+        EXPECT_NEAR(behind, std::min(16.0f, fromWall - 1), 1e-3f);
+    }
+    app::camera = nullptr;
+    app::manager = nullptr;
 }
 
 TEST_F(GameScene, OverlayTellsModeSteeringAndSpeed)

@@ -233,6 +233,42 @@ TEST(GauntletEndToEnd, MissileDestroysADriftingObstacle)
     EXPECT_EQ(r.err.find(END_BOX), std::string::npos);
 }
 
+// Mode 1, V: the camera body, 10 above and 20 behind the fighter, is steered. One frame of E
+// sets it sinking at 1 unit/s; after 8 s, Space stops it 2 units above the fighter's level,
+// so its missile, which leaves 2 units below it, flies straight into the fighter.
+const char* const SHOT_INTO_THE_FIGHTER =
+    "2 press NUMBER_1\n2 press V\n3 release V\n3 release NUMBER_1\n"
+    "3 press E\n4 release E\n"
+    "83 press SPACE\n84 press F\n85 release SPACE\n86 release F\n"
+    "110 press T\n111 release T\n";
+
+// The end of the game ends the run as a closed window does: the statistics and the poses come
+// after the end box, the recording closes at the frame of the end, and its replay ends alike.
+TEST(GauntletEndToEnd, TheGamesEndWritesWhatTheRunWasAskedFor)
+{
+    const Stage open("/* no piece */\n");
+    const std::string recording = e2e::tempPath(".events");
+    const auto r = e2e::run(game(SHOT_INTO_THE_FIGHTER, 200, 0.1) + " --stats --poses --record " + recording, 60,
+                            open.prefix());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto box = r.err.find(END_BOX);
+    ASSERT_NE(box, std::string::npos) << r.err;
+    const auto stats = r.err.find("voidrun: after ", box);
+    ASSERT_NE(stats, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("voidrun: body 0 kind 4 ", stats), std::string::npos) << "the camera body is left\n" << r.err;
+    const std::string frames = r.err.substr(stats + 15, r.err.find(' ', stats + 15) - stats - 15);
+    EXPECT_LT(std::stoi(frames), 110) << "the game ended before the T press";
+    EXPECT_TRUE(endsWith(e2e::readFile(recording), frames + " close\n")) << e2e::readFile(recording);
+
+    const auto replayed = e2e::run(e2e::bin("gauntlet") + " --headless --stats --poses --events " + recording, 60,
+                                   open.prefix());
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, r.out);
+    EXPECT_EQ(e2e::linesStartingWith(replayed.err, "voidrun: body "), e2e::linesStartingWith(r.err, "voidrun: body "));
+    EXPECT_NE(replayed.err.find("voidrun: after " + frames + " frames"), std::string::npos) << replayed.err;
+    std::remove(recording.c_str());
+}
+
 TEST(GauntletEndToEnd, MissileFromTheCameraBodyIntoTheFighterEndsTheGame)
 {
     // Mode 1, V: the camera body, 10 above and 20 behind the fighter, is steered. One frame of E

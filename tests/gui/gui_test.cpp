@@ -78,8 +78,8 @@ TEST(Gui, F2ShowsTheOverlayInTheCorner)
     EXPECT_GT(overlayPixels(pictureOf("cage-shapes", 30, "2 press F2\n3 release F2\n")), 400) << "lines of text";
 }
 
-// Pixels of the collision view's colours: the green of the bodies' boxes, the blue of the
-// regions', and the yellow, magenta, white and red of a contact.
+// Pixels of the collision view's colours: the green of the bodies' boxes, the light blue of the
+// regions', and the lime, violet, pink and red of a contact.
 struct ViewPixels
 {
     int boxes = 0;
@@ -93,9 +93,9 @@ ViewPixels viewPixels(const QImage& image)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
             const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            n.boxes += (g > 200 && r < 110 && b < 130) || (b > 230 && r < 120 && g > 110 && g < 170);
-            n.contacts += (r > 230 && g > 190 && b < 60) || (r > 230 && g < 110 && b > 220) ||
-                          (r > 230 && g < 60 && b < 60);
+            n.boxes += (g > 200 && r < 110 && b < 130) || (b > 230 && r < 60 && g > 150 && g < 210);
+            n.contacts += (g > 230 && r > 120 && r < 190 && b < 60) || (b > 230 && r > 60 && r < 120 && g < 40) ||
+                          (r > 230 && g > 100 && g < 160 && b > 230) || (r > 230 && g < 60 && b < 60);
         }
     return n;
 }
@@ -132,6 +132,27 @@ TEST(Gui, ALiveWindowSessionReplaysHeadlessExactly)
     EXPECT_EQ(replayed.out, live.out);
     EXPECT_FALSE(poses(live).empty());
     EXPECT_EQ(poses(replayed), poses(live));
+    std::remove(recording.c_str());
+}
+
+TEST(Gui, ALiveDragTurnAndDropReplayHeadlessExactly)
+{
+    // The real mouse: a grab and a drag, the right button and the wheel, then [ and B; the
+    // recording has the cursor wherever the program read it, and replays line for line.
+    const std::string recording = e2e::tempPath(".events");
+    const auto live = e2e::run(std::string(VOIDRUN_SOURCE_DIR "/tests/gui/live_handson.sh ") + e2e::bin("cage-blocks") +
+                                   " " + recording,
+                               120, XVFB);
+    ASSERT_EQ(live.status, 0) << live.err;
+    const std::string script = e2e::readFile(recording);
+    for (const char* line : {" press BUTTON1\n", " release BUTTON1\n", " press BUTTON2\n", " press BUTTON4\n",
+                             " press BUTTON5\n", " press BRACKETLEFT\n", " press B\n", " cursor 320 143\n"})
+        EXPECT_NE(script.find(line), std::string::npos) << line << " did not arrive:\n" << script;
+    const auto replayed = e2e::run(e2e::bin("cage-blocks") + " --headless --poses --events " + recording);
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, live.out);
+    EXPECT_EQ(poses(replayed), poses(live));
+    EXPECT_EQ(e2e::count(poses(live), "voidrun: body "), 7) << "the box, four cubes, the camera body, one dropped";
     std::remove(recording.c_str());
 }
 

@@ -3,7 +3,11 @@
 #include "shell/followcamera.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
+#include "shell/orbitview.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -63,6 +67,40 @@ TEST(FollowCamera, CockpitViewWithZeroOffsets)
     camera.follow(cameraBody.getPosition());
     expectVec(camera.getCamera()->position.getValue(), SbVec3f(0, 0, 70));
     expectVec(viewDirection(camera), SbVec3f(0, 0, -1));  // towards the box's centre
+}
+
+// The orbit view: a right drag turns the camera about the centre, still looking at it; zoom
+// changes its distance; Home gives back the first view exactly; untouched, the camera is the
+// program's.
+TEST(OrbitView, TurnsAboutTheCentreZoomsAndComesHome)
+{
+    auto* node = new SoPerspectiveCamera;
+    node->ref();
+    SoPerspectiveCamera& camera = *node;
+    camera.position = SbVec3f(0, 0, 70);
+    const SbVec3f centre(0, 0, 0);
+    OrbitView orbit;
+    orbit.takeFirstView(camera, centre);
+    camera.position = SbVec3f(1, 2, 3);  // the program's own business while nothing is turned
+    orbit.frame(camera, false, 0, 0, 0, 0, false);
+    EXPECT_EQ(camera.position.getValue(), SbVec3f(1, 2, 3));
+
+    orbit.frame(camera, true, 100, 100, 0, 0, false);
+    orbit.frame(camera, true, 200, 100, 0, 0, false);  // 100 pixels: a turn of 1 radian
+    const SbVec3f turned = camera.position.getValue();
+    EXPECT_NEAR((turned - centre).length(), 70, 1e-3f);
+    EXPECT_NEAR(std::atan2(turned[0], turned[2]), -1, 1e-4f);
+    SbVec3f look;
+    camera.orientation.getValue().multVec(SbVec3f(0, 0, -1), look);
+    EXPECT_NEAR(look.dot((centre - turned) / 70), 1, 1e-5f) << "still looking at the centre";
+
+    orbit.frame(camera, false, 0, 0, 0, 1, false);  // - once
+    EXPECT_NEAR((camera.position.getValue() - centre).length(), 70 / OrbitView::ZOOM_STEP, 1e-3f);
+    orbit.frame(camera, false, 0, 0, 0, 0, true);
+    EXPECT_EQ(camera.position.getValue(), SbVec3f(0, 0, 70));
+    EXPECT_EQ(camera.orientation.getValue(), SbRotation());
+    EXPECT_FALSE(orbit.turned());
+    node->unref();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "shell/eventscript.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
+#include <Inventor/events/SoMouseButtonEvent.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -35,6 +36,19 @@ TEST(EventScript, ReadsEveryKindOfLine)
     EXPECT_EQ(events[4].type, ScriptedEvent::CLOSE);
 }
 
+// The wheel arrives as buttons 4 (up) and 5 (down), one press per notch; a recording writes them.
+TEST(EventScript, WheelNotchesAreButtonsFourAndFive)
+{
+    std::istringstream in("7 press BUTTON4\n7 release BUTTON4\n8 press BUTTON5\n");
+    EventScript script;
+    std::string error;
+    ASSERT_TRUE(parseEventScript(in, script, error)) << error;
+    ASSERT_EQ(script.events.size(), 3u);
+    EXPECT_EQ(script.events[0].code, SoMouseButtonEvent::BUTTON4);
+    EXPECT_EQ(script.events[2].code, SoMouseButtonEvent::BUTTON5);
+    EXPECT_EQ(formatEvent(script.events[2]), "8 press BUTTON5");
+}
+
 TEST(EventScript, RejectsMalformedLinesWithTheirNumber)
 {
     const struct { const char* text; const char* message; } cases[] = {
@@ -46,7 +60,8 @@ TEST(EventScript, RejectsMalformedLinesWithTheirNumber)
         {"4 cursor 1\n", "line 1: expected two whole pixel coordinates"},
         {"4 cursor 1 2.5\n", "line 1: expected two whole pixel coordinates"},
         {"4 close now\n", "line 1: unexpected 'now'"},
-        {"4 press BUTTON4\n", "line 1: unknown key name 'BUTTON4'"},
+        {"4 press BUTTON6\n", "line 1: unknown key name 'BUTTON6'"},
+        {"4 press BUTTON0\n", "line 1: unknown key name 'BUTTON0'"},
         {"99999999999999999999999 press Q\n", "line 1: expected a frame number"},
         {"4 dt\n", "line 1: expected a time step of 0 or more seconds"},
         {"4 dt -0.1\n", "line 1: expected a time step"},

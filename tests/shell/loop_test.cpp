@@ -6,6 +6,7 @@
 #include "shell/pause.h"
 #include "shell/quiet.h"
 #include "shell/shellkeys.h"
+#include "shell/timescale.h"
 #include "tests/shell/keyevent.h"
 
 #include <Inventor/events/SoKeyboardEvent.h>
@@ -86,7 +87,11 @@ TEST(ShellKeys, EachPressCountsOnce)
     const struct { SoKeyboardEvent::Key key; ShellKey action; } table[] = {
         {SoKeyboardEvent::ESCAPE, ShellKey::QUIT},     {SoKeyboardEvent::P, ShellKey::PAUSE},
         {SoKeyboardEvent::N, ShellKey::STEP},          {SoKeyboardEvent::BACKSPACE, ShellKey::RESTART},
-        {SoKeyboardEvent::F2, ShellKey::OVERLAY},
+        {SoKeyboardEvent::F2, ShellKey::OVERLAY},      {SoKeyboardEvent::F3, ShellKey::COLLISIONS},
+        {SoKeyboardEvent::F4, ShellKey::PLOTS},        {SoKeyboardEvent::I, ShellKey::INSPECT},
+        {SoKeyboardEvent::BRACKETLEFT, ShellKey::SLOWER}, {SoKeyboardEvent::BRACKETRIGHT, ShellKey::FASTER},
+        {SoKeyboardEvent::B, ShellKey::DROP},          {SoKeyboardEvent::HOME, ShellKey::HOME},
+        {SoKeyboardEvent::EQUAL, ShellKey::ZOOM_IN},   {SoKeyboardEvent::MINUS, ShellKey::ZOOM_OUT},
     };
     for (const auto& row : table) {
         ShellKeys keys;
@@ -103,6 +108,35 @@ TEST(ShellKeys, EachPressCountsOnce)
     ShellKeys keys;
     press(keys, SoKeyboardEvent::H, true);
     for (const auto& row : table) EXPECT_FALSE(keys.take(row.action));
+}
+
+// Zoom answers + and - of the main block and of the keypad alike; B is asked whether it is held.
+TEST(ShellKeys, KeysWithTwoCodesAndHeldKeys)
+{
+    ShellKeys keys;
+    press(keys, SoKeyboardEvent::PAD_ADD, true);
+    EXPECT_TRUE(keys.take(ShellKey::ZOOM_IN));
+    press(keys, SoKeyboardEvent::PAD_SUBTRACT, true);
+    EXPECT_TRUE(keys.take(ShellKey::ZOOM_OUT));
+    press(keys, SoKeyboardEvent::B, true);
+    EXPECT_TRUE(keys.isHeld(ShellKey::DROP));
+    EXPECT_TRUE(keys.take(ShellKey::DROP));
+    EXPECT_TRUE(keys.isHeld(ShellKey::DROP)) << "taking the press leaves the key held";
+    press(keys, SoKeyboardEvent::B, false);
+    EXPECT_FALSE(keys.isHeld(ShellKey::DROP));
+}
+
+TEST(TimeScale, HalvesAndDoublesBetweenASixteenthAndOne)
+{
+    TimeScale scale;
+    EXPECT_EQ(scale.scale(), 1.0);
+    scale.faster();
+    EXPECT_EQ(scale.text(), "1") << "never above 1";
+    for (int i = 0; i < 6; ++i) scale.slower();
+    EXPECT_EQ(scale.scale(), 1.0 / 16);
+    EXPECT_EQ(scale.text(), "1/16");
+    scale.faster();
+    EXPECT_EQ(scale.text(), "1/8");
 }
 
 TEST(PauseState, OneStepPerRequestWhilePaused)
@@ -139,6 +173,17 @@ TEST(QuietScope, SilencesCoutForItsLifeOnly)
     EXPECT_TRUE(std::cout.good());
 }
 
+// The collision view's count changes with each step, and the text tells it in the same frame; the
+// rest waits a quarter second.
+TEST(Overlay, DueAtOnceWhenTheContactCountChanges)
+{
+    EXPECT_TRUE(overlayDue(10.0, -1, -1, -1)) << "never written";
+    EXPECT_FALSE(overlayDue(10.1, 10.0, 2, 2));
+    EXPECT_TRUE(overlayDue(10.1, 10.0, 3, 2)) << "one contact more in this step";
+    EXPECT_TRUE(overlayDue(10.1, 10.0, -1, 2)) << "the view hidden";
+    EXPECT_TRUE(overlayDue(10.25, 10.0, 2, 2));
+}
+
 TEST(Overlay, StatusLinesAndVisibility)
 {
     OverlayStatus s;
@@ -148,14 +193,20 @@ TEST(Overlay, StatusLinesAndVisibility)
     s.objects = 8;
     s.collisions = 12;
     s.damping = 0.3f;
-    const std::vector<std::string> expected = {"60 frames per second", "step 16.7 ms, simulation 0.42 ms",
-                                               "objects 8, collisions 12", "damping 0.3",
-                                               "F3 shows the collision view"};
+    const std::vector<std::string> expected = {
+        "60 frames per second", "step 16.7 ms, simulation 0.42 ms", "objects 8, collisions 12", "damping 0.3",
+        "time scale 1 ([ slower, ] faster)", "F3 shows the collision view",
+        "keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart"};
     EXPECT_EQ(statusLines(s), expected);
     s.contactsShown = 3;
-    EXPECT_EQ(statusLines(s)[4], "collision view: 3 contacts in the last step (F3 hides)");
+    s.timeScale = "1/4";
+    EXPECT_EQ(statusLines(s)[4], "time scale 1/4 ([ slower, ] faster)");
+    EXPECT_EQ(statusLines(s)[5], "collision view: 3 contacts in the last step (F3 hides)");
     s.paused = true;
-    EXPECT_EQ(statusLines(s).back(), "PAUSED: P resumes, N steps");
+    EXPECT_EQ(statusLines(s)[6], "PAUSED: P resumes, N steps");
+    // The box programs' hands-on keys are named in the box programs only.
+    s.handsOn = true;
+    EXPECT_EQ(statusLines(s).back(), "mouse: left drags, right turns, wheel zooms; B drops, Home view");
 
     Overlay overlay;
     EXPECT_FALSE(overlay.isVisible());

@@ -34,7 +34,7 @@ TEST(Options, ProgramOptions)
     ASSERT_EQ(p.outcome, options::Parsed::RUN) << p.error;
     EXPECT_EQ(p.settings.fps, 30);
     EXPECT_TRUE(p.settings.quiet);
-    EXPECT_EQ(p.settings.addFiles, (std::vector<std::string>{"a.wrl", "b c.wrl"}));
+    EXPECT_EQ(p.settings.added, (std::vector<options::AddedMesh>{{"a.wrl", 1}, {"b c.wrl", 1}}));
 
     const options::Parsed defaults = parse({}, GAME);
     EXPECT_EQ(defaults.outcome, options::Parsed::RUN);
@@ -43,15 +43,40 @@ TEST(Options, ProgramOptions)
     EXPECT_EQ(parse({"--fps", "0"}, GAME).settings.fps, 0);
 }
 
+// FILE:N asks for N bodies; a colon not followed by a count is part of the name.
+TEST(Options, AddTakesACount)
+{
+    const options::Parsed p = parse({"--add", "a.wrl:40", "--add", "b:c.wrl", "--add", "d.wrl:", "--energy-log",
+                                     "e.csv"}, BOX);
+    ASSERT_EQ(p.outcome, options::Parsed::RUN) << p.error;
+    EXPECT_EQ(p.settings.added,
+              (std::vector<options::AddedMesh>{{"a.wrl", 40}, {"b:c.wrl", 1}, {"d.wrl:", 1}}));
+    EXPECT_EQ(p.settings.energyLog, "e.csv");
+}
+
+// A step may be written as a fraction, 1/60 being exactly the headless default.
+TEST(Options, StepAsAFraction)
+{
+    std::string option = "--dt", text = "1/60", error;
+    char* argv[] = {&option[0], &text[0], nullptr};
+    OptionReader r{2, argv, 0, error};
+    double v = 0;
+    ASSERT_TRUE(r.fraction(v, 1e6, "a step")) << error;
+    EXPECT_EQ(v, 1.0 / 60);
+}
+
 TEST(Options, HelpWinsOverEverythingElse)
 {
     EXPECT_EQ(parse({"--bogus", "--help"}, GAME).outcome, options::Parsed::HELP);
     const std::string text = options::usageText(BOX);
     for (const char* part : {"Usage: cage-test", "A test box.", "--fps N", "--add FILE.wrl",
                              "--headless", "--events FILE", "G                   gravity",
-                             "Backspace", "F2", "Esc"})
+                             "Backspace", "F2", "Esc", "F4", "[ / ]", "  I ", "--energy-log FILE",
+                             "frame,time,dt,kinetic,potential,total,contacts,awake", "FILE.wrl[:N]",
+                             "left button", "right button", "wheel", "Home", "  B "})
         EXPECT_NE(text.find(part), std::string::npos) << part;
     EXPECT_EQ(options::usageText(GAME).find("--add"), std::string::npos);
+    EXPECT_EQ(options::usageText(GAME).find("Home"), std::string::npos) << "the game has no orbit view";
 }
 
 TEST(Options, RefusedCommandLines)
@@ -71,6 +96,13 @@ TEST(Options, RefusedCommandLines)
          "--seed takes a whole number of 0 or more, not '9223372036854775808'"},
         {{"--frames", "-3"}, &BOX, "--frames takes a whole number of 0 or more, not '-3'"},
         {{"--dt"}, &BOX, "--dt needs a value"},
+        {{"--dt", "1/0"}, &BOX, "--dt takes a time step in seconds of 0 or more (0.02, 1/60), not '1/0'"},
+        {{"--dt", "1/x"}, &BOX, "--dt takes a time step in seconds of 0 or more (0.02, 1/60), not '1/x'"},
+        {{"--dt", "-1/60"}, &BOX, "--dt takes a time step in seconds of 0 or more (0.02, 1/60), not '-1/60'"},
+        {{"--add", "a.wrl:0"}, &BOX, "--add takes FILE or FILE:N with N from 1 to 1000000, not 'a.wrl:0'"},
+        {{"--add", "a.wrl:1000001"}, &BOX,
+         "--add takes FILE or FILE:N with N from 1 to 1000000, not 'a.wrl:1000001'"},
+        {{"--energy-log"}, &GAME, "--energy-log needs a value"},
     };
     for (const auto& c : cases) {
         const options::Parsed p = parse(c.args, *c.usage);
