@@ -43,53 +43,149 @@ Mat3d Mat3d::turnOf(const SbRotation& orientation)
     return R;
 }
 
-double ImpulseBody::compliance(const Vec3d& n) const
+double ImpulseBody::compliance(const Vec3d& p, const Vec3d& n) const
 {
     if (!moves) return 0;
-    return inverseMass + (inverseInertia * lever.cross(n)).cross(lever).dot(n);
+    const Vec3d r = p - centre;
+    return inverseMass + (inverseInertia * r.cross(n)).cross(r).dot(n);
 }
 
-void ImpulseBody::push(const Vec3d& J)
+void ImpulseBody::push(const Vec3d& p, const Vec3d& J)
 {
     if (!moves) return;
     velocity += J * inverseMass;
-    spin += inverseInertia * lever.cross(J);
+    spin += inverseInertia * (p - centre).cross(J);
 }
 
 namespace {
 
-// The impulse on a that stops what slip `u` (relative point velocity, a against b) has across
-// the normal n, within Coulomb's cone of `limit`.
-Vec3d frictionImpulse(const ImpulseBody& a, const ImpulseBody& b, const Vec3d& u, const Vec3d& n,
+// The impulse on a at p that stops what slip `u` (relative point velocity, a against b) has
+// across the normal n, within Coulomb's cone of `limit`.
+Vec3d frictionImpulse(const ImpulseBody& a, const ImpulseBody& b, const Vec3d& p, const Vec3d& u, const Vec3d& n,
                       double limit)
 {
     const Vec3d slip = u - n * u.dot(n);
     const double speed = slip.length();
     if (!(speed > 0) || !(limit > 0)) return Vec3d();
     const Vec3d t = slip * (1 / speed);
-    const double k = a.compliance(t) + b.compliance(t);
+    const double k = a.compliance(p, t) + b.compliance(p, t);
     if (!(k > 0)) return Vec3d();
     return t * -std::min(speed / k, limit);
 }
 
+Vec3d relativeVelocity(const ImpulseBody& a, const ImpulseBody& b, const Vec3d& p)
+{
+    return a.pointVelocity(p) - b.pointVelocity(p);
+}
+
 }  // namespace
 
-double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& n, double restitution, double friction,
-                     Vec3d& total)
+double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const Vec3d& n, double restitution,
+                           double friction, Vec3d& total)
 {
     total = Vec3d();
-    const double approach = (a.pointVelocity() - b.pointVelocity()).dot(n);
-    const double k = a.compliance(n) + b.compliance(n);
+    const double approach = relativeVelocity(a, b, p).dot(n);
+    const double k = a.compliance(p, n) + b.compliance(p, n);
     if (!(approach > 0) || !(k > 0)) return 0;
     const double j = -(1 + restitution) * approach / k;
     total = n * j;
-    a.push(total);
-    b.push(-total);
+    a.push(p, total);
+    b.push(p, -total);
     if (friction > 0) {
-        const Vec3d f = frictionImpulse(a, b, a.pointVelocity() - b.pointVelocity(), n, friction * std::fabs(j));
-        a.push(f);
-        b.push(-f);
+        const Vec3d f = frictionImpulse(a, b, p, relativeVelocity(a, b, p), n, friction * std::fabs(j));
+        a.push(p, f);
+        b.push(p, -f);
         total += f;
     }
     return std::fabs(j);
+}
+
+double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n,
+                         double restitution, double friction, double restingSpeed)
+{
+    // Enough passes for the impulses of a handful of points to settle on each other.
+    const int PASSES = 16;
+    struct Point
+    {
+        Vec3d p;
+        double k = 0;        // compliance along n
+        double target = 0;   // the parting speed aimed at
+        double normal = 0;   // sum of the normal impulses given (a receives −normal · n)
+        Vec3d tangential;    // sum of the friction impulses a received
+    };
+    std::vector<Point> patch;
+    for (const Vec3d& p : points) {
+        Point point;
+        point.p = p;
+        point.k = a.compliance(p, n) + b.compliance(p, n);
+        if (!(point.k > 0)) continue;
+        const double approach = relativeVelocity(a, b, p).dot(n);
+        point.target = approach > restingSpeed ? restitution * approach : 0;
+        patch.push_back(point);
+    }
+    for (int pass = 0; pass < PASSES; ++pass)
+        for (Point& point : patch) {
+            // Normal: the approach left plus the parting aimed at, as one impulse, never pulling.
+            const double approach = relativeVelocity(a, b, point.p).dot(n);
+            const double sum = std::max(0.0, point.normal + (approach + point.target) / point.k);
+            const Vec3d J = n * -(sum - point.normal);
+            point.normal = sum;
+            a.push(point.p, J);
+            b.push(point.p, -J);
+            if (!(friction > 0)) continue;
+            // Friction: what stops the slip, with the sum held within the cone.
+            Vec3d wanted = point.tangential + frictionImpulse(a, b, point.p, relativeVelocity(a, b, point.p), n, INFINITY);
+            const double limit = friction * point.normal;
+            const double size = wanted.length();
+            if (size > limit) wanted = wanted * (limit / size);
+            const Vec3d F = wanted - point.tangential;
+            point.tangential = wanted;
+            a.push(point.p, F);
+            b.push(point.p, -F);
+        }
+    double total = 0;
+    for (const Point& point : patch) total += point.normal;
+    return total;
+}
+
+std::vector<Vec3d> spanningPoints(const std::vector<Vec3d>& points, const Vec3d& n, size_t most)
+{
+    if (points.size() <= most) return points;
+    auto flat = [&](const Vec3d& v) { return v - n * v.dot(n); };
+    auto farthestFrom = [&](const Vec3d& from) {
+        size_t best = 0;
+        double distance = -1;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double d = flat(points[i] - from).length();
+            if (d > distance) {
+                distance = d;
+                best = i;
+            }
+        }
+        return best;
+    };
+    Vec3d centroid;
+    for (const Vec3d& p : points) centroid += p;
+    centroid = centroid * (1.0 / static_cast<double>(points.size()));
+    std::vector<size_t> chosen;
+    chosen.push_back(farthestFrom(centroid));
+    chosen.push_back(farthestFrom(points[chosen[0]]));
+    // The third and fourth: the largest triangle with the first two on either side of them.
+    const Vec3d base = points[chosen[1]] - points[chosen[0]];
+    for (const double side : {1.0, -1.0}) {
+        if (chosen.size() >= most) break;
+        size_t best = points.size();
+        double area = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double signedArea = side * base.cross(points[i] - points[chosen[0]]).dot(n);
+            if (signedArea > area) {
+                area = signedArea;
+                best = i;
+            }
+        }
+        if (best < points.size()) chosen.push_back(best);
+    }
+    std::vector<Vec3d> spanning;
+    for (size_t i : chosen) spanning.push_back(points[i]);
+    return spanning;
 }

@@ -13,6 +13,8 @@
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
 
+#include <vector>
+
 struct Vec3d
 {
     double x = 0, y = 0, z = 0;
@@ -49,8 +51,8 @@ struct Mat3d
     static Mat3d turnOf(const SbRotation& orientation);
 };
 
-// One body at a contact point: what an impulse needs of it and what it changes. A body that
-// does not move (a static one) takes no impulse and has no velocity.
+// One body at a contact: what an impulse needs of it and what it changes. A body that does not
+// move (a static one) takes no impulse and has no velocity.
 struct ImpulseBody
 {
     bool moves = false;
@@ -58,24 +60,38 @@ struct ImpulseBody
     Mat3d inverseInertia;  // world frame, of mass × tensor, at the pose the impulse acts in
     Vec3d velocity;        // world frame, of the centre of mass (units per second)
     Vec3d spin;            // world frame angular velocity (radians per second)
-    Vec3d lever;           // world frame, from the centre of mass to the contact point
+    Vec3d centre;          // world frame centre of mass
 
-    // Velocity of the body's material point at the contact.
-    Vec3d pointVelocity() const { return moves ? velocity + spin.cross(lever) : Vec3d(); }
+    // Velocity of the body's material point at the world point p.
+    Vec3d pointVelocity(const Vec3d& p) const { return moves ? velocity + spin.cross(p - centre) : Vec3d(); }
     // How much that point's velocity along the unit direction n changes for a unit impulse
-    // along n: 1/m + ((W (r × n)) × r) · n. Zero for a body that does not move.
-    double compliance(const Vec3d& n) const;
-    // Applies the impulse J at the contact point: v += J / m, ω += W (r × J).
-    void push(const Vec3d& J);
+    // along n at p: 1/m + ((W (r × n)) × r) · n, with r = p − centre. Zero for a fixed body.
+    double compliance(const Vec3d& p, const Vec3d& n) const;
+    // Applies the impulse J at the world point p: v += J / m, ω += W (r × J).
+    void push(const Vec3d& p, const Vec3d& J);
 };
 
-// The response of a contact between `a` and `b` (either may be fixed) along the unit normal n,
-// which runs from a towards b. With u the relative velocity uA − uB of the material points:
+// The response of a contact at the point p between `a` and `b` (either may be fixed) along the
+// unit normal n, which runs from a towards b. With u the relative velocity uA − uB of the
+// material points:
 //   normal impulse j = −(1 + e) (u · n) / (kA(n) + kB(n)), a receiving +j n and b −j n, given
 //   only while the points approach (u · n > 0), with e the restitution;
 //   then, with friction coefficient μ > 0, a tangential impulse against what slip u_t is left,
 //   as large as stops it (|u_t| / (kA(t) + kB(t))) but no larger than μ |j| (Coulomb's cone).
-// Returns the normal impulse's size j (0 when the points part), and in `total` the whole
+// Returns the normal impulse's size |j| (0 when the points part), and in `total` the whole
 // impulse a received (b received its negative).
-double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& n, double restitution, double friction,
-                     Vec3d& total);
+double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const Vec3d& n, double restitution,
+                           double friction, Vec3d& total);
+
+// The response of a contact over a patch of points (a face lying on a face touches along a
+// whole outline, and one point under the centre would let friction tip the body over): the
+// impulses at every point together, by sequential impulses. Each point keeps the sum of its
+// normal impulses non-negative and, once its points approach faster than `restingSpeed`, aims
+// at parting with e times its approach; its friction stays within μ times its normal impulse.
+// Returns the sum of the normal impulses.
+double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n,
+                         double restitution, double friction, double restingSpeed);
+
+// At most `most` of the points (world frame) that span the patch they lie in, seen along n: the
+// two farthest apart, then those that enclose the largest area with them.
+std::vector<Vec3d> spanningPoints(const std::vector<Vec3d>& points, const Vec3d& n, size_t most = 4);

@@ -343,7 +343,7 @@ void SceneGraphObject::computeInverseInertia()
         for (int j = 0; j < 3; ++j) exactInverseInertia.m[i][j] = inv[i][j];
 }
 
-ImpulseBody SceneGraphObject::impulseBodyAt(const SbVec3f& point, const SbRotation& turn) const
+ImpulseBody SceneGraphObject::impulseBody(const SbRotation& turn) const
 {
     ImpulseBody body;
     if (staticFlag) return body;
@@ -352,7 +352,7 @@ ImpulseBody SceneGraphObject::impulseBodyAt(const SbVec3f& point, const SbRotati
     body.inverseInertia = exactInverseInertia.turned(Mat3d::turnOf(turn));
     body.velocity = Vec3d(velocity);
     body.spin = Vec3d(angularVelocity);
-    body.lever = Vec3d(point) - Vec3d(position);
+    body.centre = Vec3d(position);
     return body;
 }
 

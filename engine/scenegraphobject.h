@@ -192,9 +192,9 @@ public:
     // Puts the orientation back; the control frame keeps the value of the undone orientation.
     void restoreOrientation() { orientation = previousOrientation; }
     SbRotation getPreviousOrientation() const { return previousOrientation; }
-    // The body as an impulse at the world point `point` sees it, turned as `turn` (the pose the
-    // answered step restarts from, or the pose now); a static body does not move.
-    ImpulseBody impulseBodyAt(const SbVec3f& point, const SbRotation& turn) const;
+    // The body as an impulse sees it, turned as `turn` (the pose the answered step restarts
+    // from, or the pose now) about its centre where it is now; a static body does not move.
+    ImpulseBody impulseBody(const SbRotation& turn) const;
     // Takes the velocities an impulse left in `body`, and the angular momentum they give with
     // the body turned as `turn`.
     void takeVelocities(const ImpulseBody& body, const SbRotation& turn);

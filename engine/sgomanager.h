@@ -4,6 +4,7 @@
 #include <Inventor/SbVec3f.h>
 #include <Inventor/collision/SoIntersectionDetectionAction.h>
 
+#include "engine/contactimpulse.h"
 #include "engine/passgrid.h"
 
 #include <functional>
@@ -200,16 +201,30 @@ private:
     // Answers record k of a non-missile contact between the objects at a and b (a static one
     // at a) and redoes the step of both.
     void answerContact(int k, int a, int b, bool oneStatic, double time, double dt);
+    // The restitution that answers `record` at the start of the step as the manager's
+    // restitution would answer it where the pair met; `approach` is their approach at the start.
+    double restitutionAtStart(const CollisionRecord& record, double approach) const;
     // Moves the bodies of mesh contact `record` apart where the step that answered it leaves
     // them in each other; `foundAt` holds where its first and second object were when the
     // contact was found.
     void separate(const CollisionRecord& record, const Placement foundAt[2]);
+    // How far the points of a contact lie across its normal from its point.
+    static float patchReach(const CollisionRecord& record);
+    // How deep the corners of `obj`'s mesh within `reach` across N of `plane` lie beyond the
+    // plane along towards · N (world units; 0 when none does).
+    static float depthUnder(const SceneGraphObject* obj, const SbVec3f& plane, const SbVec3f& N, float towards,
+                            float reach);
     // Moves a body by `d`, trading the height it gains for motion.
     void moveOut(SceneGraphObject* obj, const SbVec3f& d);
-    // Takes out what two bodies' material points at P still approach each other along N
-    // (from first to second) by an impulse without bounce.
-    void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const SbVec3f& P,
-                      const SbVec3f& N);
+    // Takes out what two bodies' material points at the contact of `record`, moved by `shift`,
+    // still approach each other along its normal by an impulse without bounce.
+    void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const CollisionRecord& record,
+                      const SbVec3f& shift);
+    // Whether contacts are answered over patches of points (contactimpulse.h): when they lose
+    // speed or grip. Perfectly elastic frictionless contacts keep the single point.
+    bool answersPatches() const { return restitution < 1 || friction > 0; }
+    // The points where the bodies of mesh contact `record` touch, its plane moved by `shift`.
+    std::vector<Vec3d> patchOf(const CollisionRecord& record, const SbVec3f& shift) const;
 
     // The inner bounding volumes of every listed object, side by side in list order, so that a
     // pair pass skips the partners whose volumes miss without visiting the objects themselves.

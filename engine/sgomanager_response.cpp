@@ -3,6 +3,7 @@
 // redone for both objects from their saved poses.
 #include "engine/sgomanager.h"
 
+#include "engine/coinmath.h"
 #include "engine/consolenumber.h"
 #include "engine/scenegraphobject.h"
 
@@ -53,6 +54,9 @@ float pull(const SceneGraphObject* obj)
 {
     return obj->isStatic() ? 0 : obj->getForce().length();
 }
+
+// The component of v across the unit normal n.
+SbVec3f across(const SbVec3f& v, const SbVec3f& n) { return v - v.dot(n) * n; }
 
 void restorePose(SceneGraphObject* obj)
 {
@@ -134,6 +138,8 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
 // contact was found to where the bodies are now: the corner of `second` deepest behind the
 // plane through the contact point (the normal runs from first to second, and the plane moves
 // with `first`), or the corner of `first` deepest beyond it (the plane moving with `second`).
+// A moving body's own corners under the patch count as well: the crossing triangles reach only
+// one band of a finely cut body below the plane, and a ball sunk deeper than that stayed sunk.
 void SGOManager::separate(const CollisionRecord& record, const Placement foundAt[2])
 {
     SceneGraphObject* first = sgoList[record.first];
@@ -141,12 +147,15 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
     const SbVec3f& N = record.normal;
     const Placement now[2] = {placementOf(first), placementOf(second)};
     float depth = 0;
+    const float reach = patchReach(record);
     for (int side = 0; side < 2; ++side) {
         const int other = 1 - side;
         const SbVec3f plane = record.point + (now[other].position - foundAt[other].position);
         const float towards = side == 0 ? 1.0f : -1.0f;  // first's corners go in along +N
         for (const SbVec3f& corner : record.triangles[side])
             depth = std::max(depth, towards * (carried(corner, foundAt[side], now[side]) - plane).dot(N));
+        const SceneGraphObject* obj = side == 0 ? first : second;
+        if (!obj->isStatic()) depth = std::max(depth, depthUnder(obj, plane, N, towards, reach));
     }
 
     float thinner = 0;
@@ -163,7 +172,27 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
     moveOut(second, shift * wSecond / (wFirst + wSecond) * N);
     // Moved out, but still coming in, the pair would only sink again and be moved out again,
     // each time with the speed of the fall: what approach is left at the contact point goes.
-    stopApproach(first, second, record.point + (placementOf(first).position - foundAt[0].position), N);
+    stopApproach(first, second, record, placementOf(first).position - foundAt[0].position);
+}
+
+float SGOManager::patchReach(const CollisionRecord& record)
+{
+    float reach = 0;
+    for (const SbVec3f& p : record.points) reach = std::max(reach, across(p - record.point, record.normal).length());
+    return reach;
+}
+
+float SGOManager::depthUnder(const SceneGraphObject* obj, const SbVec3f& plane, const SbVec3f& N, float towards,
+                             float reach)
+{
+    const SbMat& place = obj->getPlacement().getValue();
+    const float reachSquared = reach * reach * 1.0001f;
+    float depth = 0;
+    for (const SbVec3f& corner : obj->getCollisionTriangles()) {
+        const SbVec3f d = placePoint(place, corner) - plane;
+        if (across(d, N).sqrLength() <= reachSquared) depth = std::max(depth, towards * d.dot(N));
+    }
+    return depth;
 }
 
 // Moves a body out of another by `d`. What it sank by turned height into motion; moving it
@@ -174,7 +203,10 @@ void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d)
     const double lift = -obj->getMass() * static_cast<double>(gravity.dot(d));
     obj->translate(d);
     obj->updateTransform();
-    if (!(lift > 0)) return;
+    // Contacts that lose speed take the fall out at once (stopApproach, which loses what the
+    // lift gains): paid for again from the motion, the lift would brake a body sliding on a
+    // floor beyond its friction, by g² dt / 2v.
+    if (answersPatches() || !(lift > 0)) return;
     const double energy = kineticEnergy(obj->getMass(), obj->getVelocity(),
                                         obj->getAngularVelocity(), obj->getWorldInertia());
     const float keep = energy > lift ? static_cast<float>(std::sqrt(1 - lift / energy)) : 0.0f;
@@ -183,19 +215,64 @@ void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d)
     obj->setAngularMomentum(keep * obj->getAngularMomentum());
 }
 
+// The contact is answered where the step began, `gap` short of where the bodies met: under an
+// external acceleration `a` that speeds their approach there, a bounce with the restitution e
+// would give back too little of the approach, a share e² of the energy at the start instead of
+// at the meeting. The restitution e' at the start that leaves the pair parting as a bounce of e
+// at the meeting would: e'² u² + 2 a gap = e² (u² + 2 a gap), with u the approach at the start.
+// The gap is how far the pair came together in the step, less how deep in each other it ended:
+// the deepest point of a moving body's mesh beyond the plane of the contact. (With e = 1, or
+// with no acceleration of the approach, e' = e.)
+double SGOManager::restitutionAtStart(const CollisionRecord& record, double approach) const
+{
+    if (!(restitution < 1)) return restitution;
+    const SbVec3f& N = record.normal;  // from the record's first object to its second
+    double closing = 0, acceleration = 0;
+    float depth = 0;
+    const float reach = patchReach(record);
+    for (int side = 0; side < 2; ++side) {
+        const SceneGraphObject* obj = sgoList[side == 0 ? record.first : record.second];
+        if (obj->isStatic()) continue;
+        const float towards = side == 0 ? 1.0f : -1.0f;  // the first comes along +N
+        closing += towards * (obj->getPosition() - obj->getPreviousPosition()).dot(N);
+        acceleration += towards * obj->getForce().dot(N);
+        depth = std::max(depth, depthUnder(obj, record.point, N, towards, reach));
+    }
+    if (!(acceleration != 0) || !(approach > 0)) return restitution;
+    const double gap = std::max(0.0, closing - depth);
+    const double e2 = static_cast<double>(restitution) * restitution;
+    const double squared = e2 - (1 - e2) * 2 * acceleration * gap / (approach * approach);
+    return squared > 0 ? std::sqrt(squared) : 0;
+}
+
 // An impulse along N at P (restitution 0) that leaves the two bodies' material points at P
 // no longer approaching: j = (uFirst − uSecond) · N / (Σ 1/m + Σ ((W (r×N)) × r) · N), first
 // receiving −j N and second +j N, over the bodies that move; with friction, the slip it leaves
-// is taken out within Coulomb's cone as well.
-void SGOManager::stopApproach(SceneGraphObject* first, SceneGraphObject* second, const SbVec3f& P,
-                              const SbVec3f& N)
+// is taken out within Coulomb's cone as well. Over a patch of points when contacts have one.
+void SGOManager::stopApproach(SceneGraphObject* first, SceneGraphObject* second, const CollisionRecord& record,
+                              const SbVec3f& shift)
 {
-    ImpulseBody a = first->impulseBodyAt(P, first->getOrientation());
-    ImpulseBody b = second->impulseBodyAt(P, second->getOrientation());
+    ImpulseBody a = first->impulseBody(first->getOrientation());
+    ImpulseBody b = second->impulseBody(second->getOrientation());
+    const Vec3d n(record.normal);
     Vec3d J;
-    if (!(applyContactImpulse(a, b, Vec3d(N), 0, friction, J) > 0)) return;
+    const double impulse = answersPatches()
+                               ? applyPatchImpulse(a, b, patchOf(record, shift), n, 0, friction, 0)
+                               : applyContactImpulse(a, b, Vec3d(record.point + shift), n, 0, friction, J);
+    if (!(impulse > 0)) return;
     if (a.moves) first->takeVelocities(a, first->getOrientation());
     if (b.moves) second->takeVelocities(b, second->getOrientation());
+}
+
+// The points where the bodies of a contact touch: its own points (where the surfaces cross),
+// moved by `shift`, spanned by at most four. A face lying on a face gives the outline of what
+// sank, so that friction under the centre cannot tip the body over.
+std::vector<Vec3d> SGOManager::patchOf(const CollisionRecord& record, const SbVec3f& shift) const
+{
+    std::vector<Vec3d> points;
+    for (const SbVec3f& p : record.points) points.push_back(Vec3d(p + shift));
+    if (points.empty()) points.push_back(Vec3d(record.point + shift));
+    return spanningPoints(points, Vec3d(record.normal));
 }
 
 // Collision of two spheres along the line of their centres (n, from A to B), with restitution
@@ -301,15 +378,21 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     // static partner was put first. Points of contact that already move apart get no impulse:
     // pushing them together again would hold an overlapping pair together, step after step.
     const Vec3d towardsB(collisions[k].first == a ? N : -N);
+    const Vec3d at(P);
     const SbRotation turnA = objA->getPreviousOrientation(), turnB = objB->getPreviousOrientation();
-    ImpulseBody bodyA = objA->impulseBodyAt(P, turnA);
-    ImpulseBody bodyB = objB->impulseBodyAt(P, turnB);
-    if (!(bodyA.compliance(towardsB) + bodyB.compliance(towardsB) > 0)) std::cout << "Rovnovaha sil\n";
+    ImpulseBody bodyA = objA->impulseBody(turnA);
+    ImpulseBody bodyB = objB->impulseBody(turnB);
+    if (!(bodyA.compliance(at, towardsB) + bodyB.compliance(at, towardsB) > 0)) std::cout << "Rovnovaha sil\n";
     // A pair that meets no faster than one step of the external acceleration brings it
     // together is lying on the other: a bounce would only keep it rocking there for ever.
-    const double approach = (bodyA.pointVelocity() - bodyB.pointVelocity()).dot(towardsB);
-    Vec3d J;
-    applyContactImpulse(bodyA, bodyB, towardsB, approach > restingSpeed ? restitution : 0, friction, J);
+    const double approach = (bodyA.pointVelocity(at) - bodyB.pointVelocity(at)).dot(towardsB);
+    if (answersPatches()) {
+        const double e = approach > 0 ? restitutionAtStart(collisions[k], approach) : 0;
+        applyPatchImpulse(bodyA, bodyB, patchOf(collisions[k], SbVec3f(0, 0, 0)), towardsB, e, friction, restingSpeed);
+    } else {
+        Vec3d J;
+        applyContactImpulse(bodyA, bodyB, at, towardsB, approach > restingSpeed ? restitution : 0, friction, J);
+    }
 
     if (!oneStatic) {
         objA->takeVelocities(bodyA, turnA);

@@ -4,7 +4,8 @@
 // a second. Not a timing benchmark: it prints one line of figures per run.
 //
 //   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--gravity-at FRAME]
-//                [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]
+//                [--damping D] [--restitution E] [--friction MU] [--seed N] [--add FILE]... [--trace]
+//                [--trace-frames FROM TO]
 //
 // --trace prints, when a body first leaves the box, the reports and poses of the frames before;
 // --trace-frames those of the frames FROM to TO.
@@ -45,6 +46,8 @@ struct Run
     bool gravity = false;
     long gravityAt = 0;  // the frame before which gravity is switched on
     float damping = 0;
+    float restitution = 1;
+    float friction = 0;
     unsigned seed = 1;
     std::vector<std::string> adds;
     bool trace = false;
@@ -79,6 +82,10 @@ bool readArgs(int argc, char** argv, Run& run)
             run.seconds = std::atof(argv[++k]);
         } else if (arg == "--damping" && hasValue) {
             run.damping = static_cast<float>(std::atof(argv[++k]));
+        } else if (arg == "--restitution" && hasValue) {
+            run.restitution = static_cast<float>(std::atof(argv[++k]));
+        } else if (arg == "--friction" && hasValue) {
+            run.friction = static_cast<float>(std::atof(argv[++k]));
         } else if (arg == "--seed" && hasValue) {
             run.seed = static_cast<unsigned>(std::atol(argv[++k]));
         } else if (arg == "--add" && hasValue) {
@@ -127,6 +134,8 @@ int run(const Run& r)
     }
     if (r.gravity && r.gravityAt <= 0) manager.setGravity(0, -10, 0);
     manager.setDamping(r.damping);
+    manager.setRestitution(r.restitution);
+    manager.setFriction(r.friction);
 
     const long frames = std::lround(r.seconds / r.dt);
     const long tenSeconds = std::lround(10 / r.dt);
@@ -197,10 +206,10 @@ int run(const Run& r)
     const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
     const long out = std::count_if(bodies.begin(), bodies.end(), outside);
     const double reportSeconds = (frames - reportsFrom) * r.dt;
-    std::printf("%s dt %g gravity %d damping %g seed %u seconds %g: energy start %.6g 10s %.6g "
+    std::printf("%s dt %g gravity %d damping %g restitution %g friction %g seed %u seconds %g: energy start %.6g 10s %.6g "
                 "end %.6g max %.6g (end %+.2f%%, 10s %+.2f%%); outside %ld of %zu (first at %.1f s); "
                 "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f\n",
-                r.scene, r.dt, r.gravity, r.damping, r.seed, r.seconds, energyStart, energyTen,
+                r.scene, r.dt, r.gravity, r.damping, r.restitution, r.friction, r.seed, r.seconds, energyStart, energyTen,
                 manager.mechanicalEnergy(), energyMax,
                 100 * (manager.mechanicalEnergy() - energyStart) / std::fabs(energyStart),
                 100 * (energyTen - energyStart) / std::fabs(energyStart), out, bodies.size(),
@@ -214,7 +223,7 @@ int run(const Run& r)
 
 const char* const USAGE =
     "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity]\n"
-    "                    [--gravity-at FRAME] [--damping D] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
+    "                    [--gravity-at FRAME] [--damping D] [--restitution E] [--friction MU] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
 
 int main(int argc, char** argv)
 {

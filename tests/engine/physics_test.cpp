@@ -354,3 +354,116 @@ TEST(MechanicalEnergy, SumsTheMovingBodies)
 }
 
 }  // namespace
+
+// --- restitution and friction against closed forms ---------------------------------------------
+
+namespace {
+
+SceneGraphObject* annotatedBody(SGOManager& m, const std::string& vrml, float mass, SbVec3f position)
+{
+    fixture::TempFile file(vrml);
+    auto* body = new SceneGraphObject;
+    body->setMass(mass);
+    EXPECT_TRUE(body->loadMesh(file.name(), DISPLAY_SHAPE | COLLISION_SHAPE, true));
+    body->setPosition(position);
+    m.addObject(body);
+    return body;
+}
+
+// A floor whose top is y = 0, far wider than anything on it.
+void floorOf(SGOManager& m)
+{
+    SceneGraphObject* floor = staticSlab(m, SbVec3f(-100, -1, -100), SbVec3f(100, 0, 100));
+    floor->setRadius(150);
+}
+
+}  // namespace
+
+// A ball dropped on a floor rises to e² of the height it fell from, bounce after bounce.
+TEST(Restitution, ABallRisesToTheSquareOfItsRestitutionEachBounce)
+{
+    const struct { double dt; float e; } cases[] = {{1.0 / 60, 0.5f}, {1.0 / 60, 0.8f}, {0.05, 0.5f}, {0.05, 0.8f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("dt " + std::to_string(c.dt) + " e " + std::to_string(c.e));
+        SGOManager m;
+        floorOf(m);
+        SceneGraphObject* ball = annotatedBody(m, fixture::annotatedSphere(32, 1), 1, SbVec3f(0, 11, 0));
+        m.setGravity(0, -10, 0);
+        m.setRestitution(c.e);
+        QuietConsole console;
+        std::vector<float> heights{10};  // of the ball's bottom
+        float last = 11, beforeLast = 11;
+        for (double time = 0; time < 20 && heights.size() < 4; time += c.dt) {
+            m.step(time, c.dt);
+            const float y = ball->getPosition()[1];
+            if (last > beforeLast && last >= y) heights.push_back(last - 1);
+            beforeLast = last;
+            last = y;
+        }
+        ASSERT_EQ(heights.size(), 4u);
+        for (size_t k = 1; k < heights.size(); ++k)
+            EXPECT_NEAR(heights[k] / heights[k - 1], c.e * c.e, 0.03f * c.e * c.e) << "bounce " << k;
+        m.deleteAllObjects();
+    }
+}
+
+// A block sliding on a floor stops after v²/(2 μ g), lying flat: the friction under it acts
+// over the whole face it rests on, and does not tip it over.
+TEST(Friction, ASlidingBlockStopsWhereCoulombSays)
+{
+    for (const float mu : {0.2f, 0.5f, 1.0f}) {
+        SCOPED_TRACE("friction " + std::to_string(mu));
+        SGOManager m;
+        floorOf(m);
+        SceneGraphObject* block = annotatedBody(m, fixture::annotatedBox(1, 0.5f, 1), 1, SbVec3f(0, 0.5f, 0));
+        const float v = 5, g = 10;
+        block->setVelocity(v, 0, 0);
+        m.setGravity(0, -g, 0);
+        m.setRestitution(0.5f);
+        m.setFriction(mu);
+        QuietConsole console;
+        float tilt = 0;
+        for (double time = 0; time < 6; time += 1.0 / 60) {
+            m.step(time, 1.0 / 60);
+            SbVec3f axis;
+            float angle = 0;
+            block->getOrientation().getValue(axis, angle);
+            tilt = std::max(tilt, std::min(angle, 2 * static_cast<float>(M_PI) - angle));
+        }
+        EXPECT_NEAR(block->getPosition()[0], v * v / (2 * mu * g), 0.05f * v * v / (2 * mu * g));
+        EXPECT_LT(tilt, 0.05f);
+        EXPECT_LT(std::fabs(block->getVelocity()[0]), 0.01f) << "still sliding";
+        m.deleteAllObjects();
+    }
+}
+
+// On a slope (gravity turned by θ) a ball with friction rolls: it turns as fast as it goes,
+// ω r = v, and goes no further than a ball rolling without loss, (5/7) g sin θ t² / 2. (The
+// cut ball sinks a little into the floor and rolls over the rim of what sank, which costs it a
+// share of the distance: about 70 % at 60 steps a second.) Without friction it only slides.
+TEST(Friction, ABallOnASlopeRolls)
+{
+    const float theta = 0.3f, g = 10, seconds = 3;
+    for (const float mu : {0.0f, 0.5f}) {
+        SGOManager m;
+        floorOf(m);
+        SceneGraphObject* ball = annotatedBody(m, fixture::annotatedSphere(32, 1), 1, SbVec3f(0, 1, 0));
+        m.setGravity(g * std::sin(theta), -g * std::cos(theta), 0);
+        m.setFriction(mu);
+        if (mu > 0) m.setRestitution(0.5f);
+        QuietConsole console;
+        double time = 0;
+        for (; time < seconds; time += 1.0 / 60) m.step(time, 1.0 / 60);
+        const double rolling = 0.5 * 5.0 / 7 * g * std::sin(theta) * time * time;
+        const float v = ball->getVelocity()[0], spin = ball->getAngularVelocity().length();
+        if (mu == 0) {
+            EXPECT_NEAR(ball->getPosition()[0], 0.5 * g * std::sin(theta) * time * time, 0.02 * rolling);
+            EXPECT_LT(spin, 0.05f * v) << "turning as it slides";
+        } else {
+            EXPECT_NEAR(spin / v, 1, 0.2) << "sliding, not rolling";
+            EXPECT_GT(ball->getPosition()[0], 0.6 * rolling);
+            EXPECT_LT(ball->getPosition()[0], 1.02 * rolling);
+        }
+        m.deleteAllObjects();
+    }
+}

@@ -1,5 +1,6 @@
 // Collision response: ball contacts, the rigid impulse, the console report and the resolver.
 #include "engine/consolenumber.h"
+#include "engine/contactimpulse.h"
 #include "engine/sgomanager.h"
 
 #include "collision_fixtures.h"
@@ -705,6 +706,113 @@ TEST(ConsoleNumber, WritesWhatTheStreamWrites)
             writeNumber(byHelper, v);
             ASSERT_EQ(byHelper.str(), byStream.str()) << std::hexfloat << v;
         }
+}
+
+// --- impulses in double precision -------------------------------------------------------------
+
+double impulseEnergy(const ImpulseBody& b)
+{
+    if (!b.moves) return 0;
+    // ½ m v² + ½ ω · I ω with I = W⁻¹: ½ ω · I ω = ½ L · W L for L = I ω; solved from W ω' = ω.
+    // For a check the spin's energy is taken through W's inverse by three solves.
+    double W[3][3], I[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) W[i][j] = b.inverseInertia.m[i][j];
+    const double det = W[0][0] * (W[1][1] * W[2][2] - W[1][2] * W[2][1]) -
+                       W[0][1] * (W[1][0] * W[2][2] - W[1][2] * W[2][0]) +
+                       W[0][2] * (W[1][0] * W[2][1] - W[1][1] * W[2][0]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+            I[i][j] = (W[r0][c0] * W[r1][c1] - W[r0][c1] * W[r1][c0]) / det;
+        }
+    const double w[3] = {b.spin.x, b.spin.y, b.spin.z};
+    double spin = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) spin += w[i] * I[i][j] * w[j];
+    return 0.5 / b.inverseMass * b.velocity.dot(b.velocity) + 0.5 * spin;
+}
+
+ImpulseBody randomBody(std::mt19937& random, bool moves)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    ImpulseBody b;
+    b.moves = moves;
+    if (!moves) return b;
+    b.inverseMass = 1 / (0.5 + 10 * (u(random) + 1));
+    // A turned, uneven tensor: R diag(a, b, c) Rᵀ, inverted.
+    Mat3d inverse;
+    for (int k = 0; k < 3; ++k) inverse.m[k][k] = b.inverseMass / (0.05 + (u(random) + 1));
+    SbRotation turn(SbVec3f(float(u(random)), float(u(random)), float(u(random)) + 2), float(3 * u(random)));
+    b.inverseInertia = inverse.turned(Mat3d::turnOf(turn));
+    b.velocity = Vec3d(5 * u(random), 5 * u(random), 5 * u(random));
+    b.spin = Vec3d(20 * u(random), 20 * u(random), 20 * u(random));
+    b.centre = Vec3d(u(random), u(random), u(random));
+    return b;
+}
+
+// An elastic impulse gives back all the energy and keeps the momentum, to double precision,
+// whatever the bodies, the lever arms and the normal; with friction or less restitution it
+// never gains any.
+TEST(ContactImpulse, ElasticKeepsEnergyAndMomentumLossyNeverGains)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int answered = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        ImpulseBody a = randomBody(random, trial % 3 != 0), b = randomBody(random, true);
+        const Vec3d p(u(random), u(random), u(random));
+        Vec3d n(u(random), u(random), u(random));
+        n = n * (1 / n.length());
+        const double e = trial % 2 ? 1.0 : 0.3, mu = trial % 4 < 2 ? 0.0 : 0.8;
+        const double before = impulseEnergy(a) + impulseEnergy(b);
+        const Vec3d momentum = a.velocity * (a.moves ? 1 / a.inverseMass : 0) + b.velocity * (1 / b.inverseMass);
+        Vec3d J;
+        if (applyContactImpulse(a, b, p, n, e, mu, J) > 0) ++answered;
+        const double after = impulseEnergy(a) + impulseEnergy(b);
+        if (e == 1 && mu == 0)
+            ASSERT_NEAR(after, before, 1e-11 * before) << trial;
+        else
+            ASSERT_LE(after, before * (1 + 1e-11)) << trial;
+        if (a.moves) {
+            const Vec3d now = a.velocity * (1 / a.inverseMass) + b.velocity * (1 / b.inverseMass);
+            ASSERT_NEAR((now - momentum).length(), 0, 1e-10 * (1 + momentum.length())) << trial;
+        }
+    }
+    EXPECT_GT(answered, 500);
+}
+
+// A box falling flat onto a fixed floor, met at its four bottom corners: the patch stops every
+// corner together (no turn) with restitution 0, parts them at e times their approach with e,
+// and holds friction to μ times the normal impulse when the box also slides.
+TEST(ContactImpulse, APatchAnswersAFaceAsAWhole)
+{
+    const Vec3d up(0, 1, 0);
+    std::vector<Vec3d> corners;
+    for (const double x : {-1.0, 1.0})
+        for (const double z : {-1.0, 1.0}) corners.emplace_back(x, 0, z);
+    auto box = [] {
+        ImpulseBody b;
+        b.moves = true;
+        b.inverseMass = 0.5;
+        for (int k = 0; k < 3; ++k) b.inverseInertia.m[k][k] = 0.5 / (2.0 / 3);
+        b.centre = Vec3d(0, 0.5, 0);
+        b.velocity = Vec3d(0, -3, 0);
+        return b;
+    };
+    ImpulseBody floor;
+    for (const double e : {0.0, 0.5}) {
+        ImpulseBody b = box();
+        applyPatchImpulse(floor, b, corners, up, e, 0, 0.01);
+        EXPECT_NEAR(b.velocity.y, 3 * e, 1e-9) << e;
+        EXPECT_NEAR(b.spin.length(), 0, 1e-9) << e;
+    }
+    ImpulseBody sliding = box();
+    sliding.velocity = Vec3d(4, -1, 0);
+    const double normal = applyPatchImpulse(floor, sliding, corners, up, 0, 0.25, 0.01);
+    EXPECT_NEAR(normal, 2.0, 1e-6);  // m × 1 unit per second, stopped
+    // The friction took 0.25 × 2 of momentum off the slide, no more.
+    EXPECT_NEAR(sliding.velocity.x, 4 - 0.25 * 2 * sliding.inverseMass, 1e-3);
 }
 
 }  // namespace
