@@ -374,17 +374,24 @@ TEST_F(Dialogue, AGridTooLargeIsRefusedBeforeItIsSampled)
     EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
 }
 
-TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
+// Several shapes are the body the file draws: read through Coin, all measured together, with
+// a note on how many; the new file moves them all.
+TEST_F(Dialogue, SeveralShapesAreMeasuredTogether)
 {
     const std::string box = testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1}));
     const std::string other = testing::vrmlText(testing::boxMesh({0, 0, 0}, {1, 1, 1}));
     dir_.write("two.wrl", box + other.substr(other.find("Shape")));
-    const DialogueOutcome outcome = run({"two.wrl", "0.1", "1"}, "");
+    const DialogueOutcome outcome = run({"two.wrl", "-32", "1"}, "");
     EXPECT_TRUE(outcome.saved);
     EXPECT_FALSE(outcome.doubt);
-    EXPECT_EQ(errors_, "inertial: warning: two.wrl holds 1 more point list after the one read; "
-                       "only the first shape was measured\ninertial: wrote two_NEW.wrl\n");
-    EXPECT_NE(output_.find("  Section Point: 8 points\n"), std::string::npos);
+    EXPECT_EQ(errors_, "inertial: note: two.wrl was read as the VRML scene it draws (2 shapes); its 2"
+                       " shapes are measured together, as one body\ninertial: wrote two_NEW.wrl\n");
+    EXPECT_NE(output_.find("\nVRML scene: 2 shapes, 16 points, 24 triangles\n"), std::string::npos)
+        << output_;
+    // Volumes 8 and 1 at x = 5 and 0.5.
+    EXPECT_NE(output_.find("volume: 9\ncentre of mass x:4.5 y:0.0555556 z:0.0555556\n"),
+              std::string::npos)
+        << output_;
 }
 
 TEST(Arguments, OptionsAndPositionals)
