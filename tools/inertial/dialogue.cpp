@@ -171,6 +171,17 @@ void noteTurned(const ShellOrientation& shells, std::ostream& err)
     err << " (the new file keeps the winding as read)\n";
 }
 
+// The mean thickness of a closed mesh, as of a plate: its volume over half its area.
+double thicknessOf(const ExactMassProperties& exact) { return 2 * exact.volume / exact.area; }
+
+// A mesh thin beside its extent (a plate, a blade), and thinner than the step:
+// a finer grid helps only where it reaches below that thickness.
+bool isThin(const ExactMassProperties& exact, double step)
+{
+    const double thickness = thicknessOf(exact);
+    return thickness < step && thickness < exact.longestExtent / 8;
+}
+
 // A closed mesh whose volume is below what its float points can hold (a
 // layer a float's resolution thick over its extent): flat, or folded back.
 bool isFlat(const ExactMassProperties& exact)
@@ -190,23 +201,27 @@ void warnSelfCrossing(const SelfCrossing& crossing, bool exactAsked, std::ostrea
     if (exactAsked) err << "  --exact is not followed: the node carries the sampled tensor.\n";
 }
 
-// No grid node inside a closed mesh that has a volume: it is thinner than the
-// step. Says so, with a STEP that would reach inside it if one fits under the
-// ceiling; with --exact, the exact values become the results (returns true).
-bool explainNoSamples(const ExactMassProperties& exact, ToolState& state, bool exactAsked,
-                      std::ostream& err)
+// A closed mesh thinner than the step: no grid node inside it (noSamples), or
+// too few for its values. Says so, with a STEP that would reach inside it if
+// one fits under the ceiling. With --exact and no samples, the exact values
+// become the results (returns true).
+bool explainThin(const ExactMassProperties& exact, ToolState& state, bool noSamples,
+                 bool exactAsked, std::ostream& err)
 {
-    const double thickness = 2 * exact.volume / exact.area;  // a plate's, from its two faces
+    const double thickness = thicknessOf(exact);
     const std::streamsize precision = err.precision(3);
-    err << "inertial: no grid node lies inside the mesh: it is thinner than the step (about "
-        << thickness * state.localScale << " thick on average, step " << state.step * state.localScale
-        << ").\n";
+    err << (noSamples ? "inertial: no grid node lies inside the mesh: it"
+                      : "inertial: warning: the sampled values are far off: the mesh")
+        << " is thinner than the step (about " << thickness * state.localScale
+        << " thick on average, step " << state.step * state.localScale << ").\n";
     err.precision(precision);
     const long finer = finerDivisions(state, exact.longestExtent, thickness / 4);
     if (finer > 0 && exact.longestExtent / finer < thickness / 2)
         err << "  Try a finer grid: STEP -" << finer << ".\n";
     else
-        err << "  No grid fine enough for it fits under the ceiling on the sampling's size.\n";
+        err << "  No grid fine enough for it fits under the ceiling on the sampling's size; the"
+               " exact values are the ones to trust.\n";
+    if (!noSamples) return true;
     if (!exactAsked) {
         err << "  The exact values above need no grid: --exact writes them.\n";
         return false;
@@ -521,7 +536,8 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
         const SelfCrossing crossing = findSelfCrossings(state.meshPoints, state.meshTriangles);
         crossed = crossing.pairs > 0;
         if (crossed) warnSelfCrossing(crossing, options.exact, err);
-        else if (noSamples) computed = explainNoSamples(*exact, state, options.exact, err);
+        else if (noSamples) computed = explainThin(*exact, state, true, options.exact, err);
+        else if (isThin(*exact, state.step)) explainThin(*exact, state, false, false, err);
         else warnCoarse(*agreement, state, err);
         doubt = doubt || crossed || coarse;
     }

@@ -176,6 +176,11 @@ ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostrea
     const HeaderCheck check =
         checkImportHeader(extensionOf(fileName), head, static_cast<std::uint64_t>(info.st_size));
     if (!check.ok) return failed(check.message);
+    // A large file that is mostly holes (a sparse file) holds no mesh of its size.
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > (64u << 20) && contentBytes(info) < size / 2)
+        return failed("only " + std::to_string(contentBytes(info)) + " of the file's " +
+                      std::to_string(size) + " bytes hold data (a sparse file): no mesh of its size");
 
     // A binary STL is read here; everything else by the library, in a process of its own.
     if (check.binaryStl) {

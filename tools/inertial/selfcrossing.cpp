@@ -19,8 +19,9 @@ Point cross(const Point& a, const Point& b)
 }
 double dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Whether the segment p-q passes through the inside of triangle (a, b, c): strictly between
-// its ends and strictly inside the triangle (Moeller and Trumbore, in double).
+// Whether the segment p-q passes through triangle (a, b, c), its edges included: across the
+// triangle's plane strictly between its ends (Moeller and Trumbore, in double). A segment that
+// ends on the triangle or lies in its plane only touches it.
 bool segmentCrosses(const Point& p, const Point& q, const Point& a, const Point& b, const Point& c)
 {
     constexpr double kInside = 1e-9;
@@ -30,10 +31,10 @@ bool segmentCrosses(const Point& p, const Point& q, const Point& a, const Point&
     if (std::fabs(det) <= 1e-12 * std::sqrt(dot(d, d) * dot(e1, e1) * dot(e2, e2))) return false;
     const Point s = minus(p, a);
     const double u = dot(s, h) / det;
-    if (u <= kInside || u >= 1 - kInside) return false;
+    if (u < -kInside || u > 1 + kInside) return false;
     const Point k = cross(s, e1);
     const double v = dot(d, k) / det;
-    if (v <= kInside || u + v >= 1 - kInside) return false;
+    if (v < -kInside || u + v > 1 + kInside) return false;
     const double t = dot(e2, k) / det;
     return t > kInside && t < 1 - kInside;
 }

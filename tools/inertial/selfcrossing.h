@@ -19,7 +19,7 @@ struct SelfCrossing {
 };
 
 // Pairs that cross among the triangles (3 point numbers each) of the points (3
-// floats each): an edge of one passes through the inside of the other.
+// floats each): an edge of one passes through the other (its edges included).
 // Triangles that share a corner (by position) are not tested against each
 // other; touching is not crossing. At most maxTests pairs of triangles whose
 // boxes overlap are tested.
