@@ -42,14 +42,32 @@ inline std::string importedFileName(const std::string& fileName)
     return fileName.substr(0, extensionStart(fileName)) + "_NEW.wrl";
 }
 
+// The name of a gzipped VRML file as plain text: ".gz" dropped, ".wrz" made ".wrl"
+// ("part.wrl.gz" and "part.wrz" give "part.wrl"); other names are left alone.
+inline std::string withoutCompression(const std::string& fileName)
+{
+    auto endsWith = [&](const char* end, std::size_t n) {
+        if (fileName.size() < n + 1 || fileName.size() - n <= nameStart(fileName)) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(fileName[fileName.size() - n + i])) != end[i])
+                return false;
+        return true;
+    };
+    if (endsWith(".gz", 3)) return fileName.substr(0, fileName.size() - 3);
+    if (endsWith(".wrz", 4)) return fileName.substr(0, fileName.size() - 4) + ".wrl";
+    return fileName;
+}
+
 // The file `inertial FILE ...` writes for FILE: a mesh it imports from another format (a file
 // without the "#VRML" header whose name has an extension other than .wrl or .vrml) gets
-// importedFileName; a file its own VRML reader takes gets newFileName.
+// importedFileName; a file its own VRML reader takes gets newFileName, a gzipped one (.gz, .wrz)
+// newFileName of its plain name.
 inline std::string outputFileName(const std::string& fileName, bool vrmlHeader)
 {
     const std::size_t dot = extensionStart(fileName);
     std::string ext = dot == std::string::npos ? "" : fileName.substr(dot);
     for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".gz" || ext == ".wrz") return newFileName(withoutCompression(fileName));
     const bool ownReader = vrmlHeader || ext.empty() || ext == ".wrl" || ext == ".vrml";
     return ownReader ? newFileName(fileName) : importedFileName(fileName);
 }

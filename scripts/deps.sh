@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   clang libclang-rt-14-dev
-  libassimp-dev
+  libassimp-dev zlib1g-dev
 )
 if [ $# -gt 0 ]; then packages=("$@"); fi
 

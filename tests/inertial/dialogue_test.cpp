@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <functional>
 
@@ -374,17 +376,47 @@ TEST_F(Dialogue, AGridTooLargeIsRefusedBeforeItIsSampled)
     EXPECT_FALSE(std::filesystem::exists(dir_.file("box_NEW.wrl")));
 }
 
-TEST_F(Dialogue, FurtherShapesAreNamedAndOnlyTheFirstIsMeasured)
+// Several shapes are the body the file draws: read through Coin, all measured together, with
+// a note on how many; the new file moves them all.
+TEST_F(Dialogue, SeveralShapesAreMeasuredTogether)
 {
     const std::string box = testing::vrmlText(testing::boxMesh({4, -1, -1}, {6, 1, 1}));
     const std::string other = testing::vrmlText(testing::boxMesh({0, 0, 0}, {1, 1, 1}));
     dir_.write("two.wrl", box + other.substr(other.find("Shape")));
-    const DialogueOutcome outcome = run({"two.wrl", "0.1", "1"}, "");
+    DialogueOptions exact;
+    exact.exact = true;  // moved to the exact centre
+    const DialogueOutcome outcome = run({"two.wrl", "-32", "1"}, "", exact);
     EXPECT_TRUE(outcome.saved);
     EXPECT_FALSE(outcome.doubt);
-    EXPECT_EQ(errors_, "inertial: warning: two.wrl holds 1 more point list after the one read; "
-                       "only the first shape was measured\ninertial: wrote two_NEW.wrl\n");
-    EXPECT_NE(output_.find("  Section Point: 8 points\n"), std::string::npos);
+    EXPECT_EQ(errors_, "inertial: note: two.wrl was read as the VRML scene it draws (2 shapes); its 2"
+                       " shapes are measured together, as one body\ninertial: wrote two_NEW.wrl\n");
+    EXPECT_NE(output_.find("\nVRML scene: 2 shapes, 16 points, 24 triangles\n"), std::string::npos)
+        << output_;
+    // Volumes 8 and 1 at x = 5 and 0.5.
+    EXPECT_NE(output_.find("volume: 9\ncentre of mass x:4.5 y:0.0555556 z:0.0555556\n"),
+              std::string::npos)
+        << output_;
+    // The new file draws the same body with its centre of mass at the origin: both shapes in
+    // one Transform, and one node, of the body as measured.
+    const std::string written = testing::readFile(dir_.file("two_NEW.wrl"));
+    auto exactTensor = [](const std::string& out) {
+        const std::size_t at = out.find("inertia tensor per unit mass");
+        return at == std::string::npos ? "" : out.substr(at, out.find("sampled", at) - at);
+    };
+    const std::string tensor = exactTensor(output_);
+    EXPECT_NE(written.find("Transform {\n  translation -4.5 -0.055555556 -0.055555556\n"),
+              std::string::npos)
+        << written;
+    state_ = ToolState();
+    ASSERT_TRUE(run({"two_NEW.wrl", "-32", "1"}, "").saved);
+    EXPECT_NE(output_.find("volume: 9\ncentre of mass x:"), std::string::npos);
+    double x = 1, y = 1, z = 1;
+    ASSERT_EQ(std::sscanf(output_.c_str() + output_.find("centre of mass x:"),
+                          "centre of mass x:%lf y:%lf z:%lf", &x, &y, &z), 3);
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    EXPECT_NEAR(z, 0, 1e-6);
+    EXPECT_EQ(exactTensor(output_), tensor);
 }
 
 TEST(Arguments, OptionsAndPositionals)

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <sstream>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include <zlib.h>
+
+#include "tests/inertial/meshformats.h"
 #include "tests/inertial/tempdir.h"
 #include "tests/inertial/testmeshes.h"
 
@@ -307,6 +313,164 @@ TEST_F(Tool, AnObjFileGivesANewVrmlFileThatTheToolReadsAgain)
     const ToolRun again = runTool(dir_, "--no-preview tetra_NEW.wrl -20 1", "");
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(count(readFile(dir_.file("tetra_NEW_NEW.wrl")), "IT&BB"), 1u);
+}
+
+using inertial::testing::Mesh;
+
+// The mesh scaled about the origin and moved.
+Mesh placed(Mesh m, double scale, std::array<double, 3> at = {0, 0, 0})
+{
+    for (std::size_t i = 0; i < m.points.size(); ++i)
+        m.points[i] = static_cast<float>(m.points[i] * scale + at[i % 3]);
+    return m;
+}
+
+// An OBJ with its coordinates in full double precision.
+std::string objDouble(const Mesh& m, double scale, std::array<double, 3> at)
+{
+    std::ostringstream out;
+    out.precision(17);
+    for (std::size_t i = 0; i < m.points.size(); i += 3)
+        out << "v " << m.points[i] * scale + at[0] << ' ' << m.points[i + 1] * scale + at[1] << ' '
+            << m.points[i + 2] * scale + at[2] << '\n';
+    for (std::size_t t = 0; t < m.triangles.size(); t += 3)
+        out << "f " << m.triangles[t] + 1 << ' ' << m.triangles[t + 1] + 1 << ' ' << m.triangles[t + 2] + 1 << '\n';
+    return out.str();
+}
+
+std::string gzipped(const std::string& text)
+{
+    TempDir scratch;
+    gzFile out = gzopen(scratch.file("x.gz").c_str(), "wb");
+    gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
+    gzclose(out);
+    return readFile(scratch.file("x.gz"));
+}
+
+// The line of a transcript that starts with head, or "".
+std::string lineOf(const std::string& text, const std::string& head)
+{
+    const std::size_t at = text.find("\n" + head);
+    return at == std::string::npos ? "" : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+// Files as users have them, each once a wrong answer, a refusal or wrong advice: the status,
+// what the tool says, and whether it writes a file. The box is 2 x 2 x 2 (volume 8).
+TEST_F(Tool, FilesAsUsersHaveThemAreMeasuredOrNamedForWhatTheyAre)
+{
+    const Mesh box = inertial::testing::boxMesh({-1, -1, -1}, {1, 1, 1});
+    const Mesh unit = inertial::testing::boxMesh({0, 0, 0}, {1, 1, 1});
+    const std::string vrml = inertial::testing::vrmlText(unit);
+    const std::string shape = vrml.substr(vrml.find("Shape"));
+    Mesh open = box;
+    open.triangles.resize(open.triangles.size() - 6);
+    const Mesh overlapping = inertial::testing::merged(unit, placed(unit, 1, {0.5, 0.5, 0.5}));
+    const Mesh sphere = inertial::testing::sphereMesh(1e-3f, {0, 0, 0}, 48, 24);
+    std::string offInside = inertial::testing::offText(box);
+    offInside.insert(offInside.find("\n", offInside.find("\n", 4) + 1) + 1, "# the corners\n");
+    std::string offBetween = inertial::testing::offText(box);
+    offBetween.insert(offBetween.find("\n3 ") + 1, "  # the faces\n");
+    std::string stl = inertial::testing::stlText(box);
+    for (const char* word : {"solid", "facet", "normal", "outer", "loop", "vertex", "endloop", "endfacet", "endsolid"})
+        for (std::size_t at = stl.find(word); at != std::string::npos; at = stl.find(word, at + 1))
+            for (std::size_t k = 0; k < std::strlen(word); ++k) stl[at + k] = static_cast<char>(std::toupper(stl[at + k]));
+    std::string ply = inertial::testing::plyText(box);
+    ply.replace(ply.find("element face 12"), 15, "element face 13");
+    ply += "0\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+        int status;
+        std::vector<std::string> said;  // each in stdout or stderr
+        bool written;
+    } cases[] = {
+        {"a transform", "moved.wrl",
+         "#VRML V2.0 utf8\nTransform { translation 5 0 0 scale 2 2 2 children [\n" + shape + "] }\n", 0,
+         {"volume: 8\ncentre of mass x:6 y:1 z:1\n", "(Transform)"}, true},
+        {"gzipped", "box.wrl.gz", gzipped(inertial::testing::vrmlText(box)), 0,
+         {"volume: 8\n", "(gzip)", "wrote box_NEW.wrl\n"}, true},
+        {"a comment in the point list", "comment.wrl",
+         vrml.substr(0, vrml.find("point [") + 7) + " # corners\n" + vrml.substr(vrml.find("point [") + 7), 0,
+         {"  Section Point: 8 points\n", "volume: 1\n"}, true},
+        {"a double OBJ far out", "far.obj", objDouble(sphere, 1, {3e6, -3e6, 1.5e6}), 0,
+         {"Imported: 1 mesh, 1106 points, 2208 triangles\n", "centre of mass x:3e+06 y:-3e+06 z:1.5e+06\n"}, true},
+        // Its float corners at 1e7 lie 1 apart: the millimetre sphere falls to a few points.
+        {"a binary STL far out", "far.stl", inertial::testing::stlBinary(placed(sphere, 1, {1e7, 0, 0})), 1,
+         {"not a closed surface", "32-bit floats (binary STL)"}, false},
+        {"two cubes through each other", "overlap.obj", inertial::testing::objText(overlapping), 3,
+         {"passes through itself"}, true},
+        {"a plate thinner than the step", "plate.obj",
+         inertial::testing::objText(inertial::testing::boxMesh({0, 0, 0}, {1, 1, 1e-4f})), 3,
+         {"thinner than the step", "volume: 0.0001\n", "No grid fine enough"}, true},
+        {"no volume", "flat.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n", 1,
+         {"encloses no volume"}, false},
+        {"an open box", "open.obj", inertial::testing::objText(open), 3, {"not a closed surface"}, true},
+        {"an OBJ with a byte-order mark", "bom.obj", "\xEF\xBB\xBF" + inertial::testing::objText(box), 0,
+         {"volume: 8\n"}, true},
+        {"comments after faces", "comments.obj", inertial::testing::objText(box) + "f 1 2 # a line\n# end\n", 0,
+         {"volume: 8\n", "1 face of fewer than three distinct corners left out"}, true},
+        {"a comment among the OFF vertices", "inside.off", offInside, 0, {"volume: 8\n"}, true},
+        {"a comment between the OFF lists", "between.off", offBetween, 0, {"volume: 8\n"}, true},
+        {"a PLY face of no corners", "empty.ply", ply, 0,
+         {"volume: 8\n", "1 face of fewer than three distinct corners left out"}, true},
+        {"a text STL in capitals", "loud.stl", stl, 0, {"Imported: 1 mesh, 8 points, 12 triangles\n", "volume: 8\n"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write(c.file, c.text);
+        const ToolRun run = runTool(dir, "--no-preview " + c.file + " -32 1", "");
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        for (const std::string& said : c.said)
+            EXPECT_NE((run.out + run.err).find(said), std::string::npos) << said << "\n" << run.out << run.err;
+        EXPECT_EQ(run.err.find("STEP -") == std::string::npos || c.status == 0, true) << run.err;
+        EXPECT_EQ(dir.entries().size(), c.written ? 2u : 1u);
+    }
+}
+
+// The same mesh at any size gives the same relative values, and the exact ones in double.
+TEST_F(Tool, ABoxSamplesAlikeAtEverySize)
+{
+    const Mesh box = inertial::testing::boxMesh({0, 0, 0}, {2, 1, 1});
+    std::string reference;
+    for (const double scale : {1.0, 1e-30, 1e-15, 1e13, 1e25}) {
+        SCOPED_TRACE(scale);
+        TempDir dir;
+        std::ostringstream text;
+        dir.write("box.obj", objDouble(box, scale, {0, 0, 0}));
+        const ToolRun run = runTool(dir, "--no-preview box.obj -32 2", "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string agreement = lineOf(run.out, "sampled - exact:");
+        if (scale == 1.0) reference = agreement;
+        EXPECT_EQ(agreement, reference);
+        // Exact: volume 2 s^3, Ixx (1 + 1) s^2 / 12.
+        std::ostringstream volume, ixx;
+        volume << "volume: " << 2 * scale * scale * scale << '\n';
+        ixx << 2 * scale * scale / 12;
+        EXPECT_NE(run.out.find(volume.str()), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(ixx.str()), std::string::npos) << run.out;
+    }
+}
+
+// A file far larger than any mesh is refused at once, whatever reader would take it.
+TEST_F(Tool, HugeFilesAreRefusedAtOnce)
+{
+    for (const std::string file : {"huge.wrl", "huge.stl"}) {
+        SCOPED_TRACE(file);
+        TempDir dir;
+        std::string head = file == "huge.stl" ? std::string(80, ' ') : "#VRML V2.0 utf8\nShape {";
+        const long long size = 3ll << 30;
+        if (file == "huge.stl") {
+            const auto count = static_cast<std::uint32_t>((size - 84) / 50);
+            head.append(reinterpret_cast<const char*>(&count), 4);
+        }
+        ASSERT_EQ(::truncate(dir.write(file, head).c_str(), file == "huge.stl" ? 84 + 50ll * ((size - 84) / 50) : size), 0);
+        const ToolRun run = runTool(dir, "--no-preview " + file + " -32 1", "");
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find(" !!!\n"), std::string::npos) << run.out;
+        EXPECT_EQ(dir.entries().size(), 1u);
+    }
 }
 
 }  // namespace

@@ -174,8 +174,8 @@ TEST_F(Import, FilesItCannotReadEndWithAMessage)
          "Import failed: not an STL file: it does not start with \"solid\" (text STL), and its 23"
          " bytes are not the 84 + 50 per triangle that a binary STL takes !!!\n"},
         {"lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n", "Import failed: no triangles !!!\n"},
-        {"infinite.obj", "v 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n",
-         "Import failed: a coordinate is not a finite number !!!\n"},
+        {"infinite.obj", "v 0 0 0\nv 1e400 0 0\nv 0 1 0\nf 1 2 3\n",
+         "Import failed: \"1e400\" is not a finite number (line 2) !!!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -211,8 +211,9 @@ TEST_F(Import, BadHeadersAndImporterFailuresEndWithAMessage)
         {"huge.off", "OFF\n2000000000 2000000000 0\n0 0 0\n",
          "OFF header claims more than the file holds: 2000000000 vertices and 2000000000 faces, at"
          " least 28000000000 bytes, but the file has 34"},
-        // A sound header over NUL bytes: the library's own check aborts it.
-        {"crash.ply", binaryPly + std::string(40, '\0'), "the importer crashed: "},
+        // A sound header over NUL bytes (the library's own check aborted it): three points at
+        // the origin and a face of no corners.
+        {"crash.ply", binaryPly + std::string(40, '\0'), "no triangles"},
         {"short.stl", std::string(80, ' ') + std::string("\x02\0\0\0", 4) + std::string(60, '\0'),
          "not an STL file"},
     };
@@ -245,11 +246,14 @@ TEST_F(Import, ABinaryStlOfTwoGigabytesOfZerosIsRefusedBeforeItIsRead)
 
 TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)
 {
-    // A text mesh of 40 000 triangles: about 2 MB, which the library holds in a few times that.
-    std::ostringstream obj;
-    for (int i = 0; i < 20000; ++i) obj << "v " << i << " " << i % 7 << " " << i % 13 << "\n";
-    for (int i = 1; i + 2 <= 20000; i += 1) obj << "f " << i << " " << i + 1 << " " << i + 2 << "\n";
-    dir_.write("big.obj", obj.str());
+    // A scene of 3000 cubes for the library: some 36 000 triangles, which it holds in megabytes.
+    std::string many = kTwoCubes;
+    std::string nodes;
+    for (int i = 0; i < 3000; ++i)
+        nodes += "<node><matrix>1 0 0 " + std::to_string(2 * i) +
+                 " 0 1 0 0 0 0 1 0 0 0 0 1</matrix><instance_geometry url=\"#cube\"/></node>\n";
+    many.insert(many.find("    </visual_scene>"), nodes);
+    dir_.write("big.dae", many);
     const struct {
         const char* name;
         ImportLimits limits;
@@ -262,12 +266,12 @@ TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)
         SCOPED_TRACE(c.name);
         ToolState state;
         std::ostringstream out;
-        EXPECT_EQ(importMesh(state, "big.obj", out, &c.limits), ReadResult::Malformed);
+        EXPECT_EQ(importMesh(state, "big.dae", out, &c.limits), ReadResult::Malformed);
         EXPECT_EQ(out.str(), "\n" + c.message);
     }
     ToolState state;
     std::ostringstream out;
-    EXPECT_EQ(importMesh(state, "big.obj", out), ReadResult::Ok) << out.str();
+    EXPECT_EQ(importMesh(state, "big.dae", out), ReadResult::Ok) << out.str();
 }
 
 TEST_F(Import, VrmlAndUnknownNamesKeepTheToolsReader)

@@ -70,24 +70,47 @@ TEST(PreviewState, DragsTurnAndZoomFromWhereTheLastDragEnded)
     EXPECT_EQ(view.dragMode, 2);
 }
 
-TEST(PreviewState, ZoomShiftScalesWithTheStartDistance)
+// A pixel of drag changes the eye distance by the same fraction near and far, at any mesh
+// size; the wheel zooms as a short drag does; the eye stops outside the bounding sphere and
+// within the depth range, and a drag back moves it at once.
+TEST(PreviewState, ZoomIsProportionalToTheDistanceAndStopsOutsideTheMesh)
 {
-    // A pixel of drag is one unit at the reference distance, and a mesh that
-    // starts ten times as far moves ten times as much.
-    const struct {
-        float distance;
-        int zoom;
-        float shift;
-    } cases[] = {
-        {kReferenceDistance, 0, 0.0f},       {kReferenceDistance, 40, 40.0f},
-        {kReferenceDistance, -7, -7.0f},     {10 * kReferenceDistance, 40, 400.0f},
-        {kReferenceDistance / 100, 30, 0.3f},
-    };
-    for (const auto& c : cases) {
+    for (const float radius : {1e-6f, 1.0f, 3e5f}) {
+        SCOPED_TRACE(radius);
         PreviewState view;
-        view.distance = c.distance;
-        view.zoom = c.zoom;
-        EXPECT_FLOAT_EQ(zoomShift(view), c.shift) << c.distance << " " << c.zoom;
+        startView(view, radius);
+        EXPECT_FLOAT_EQ(eyeDistance(view), view.distance);
+        previewMouse(view, MouseButton::Right, true, 0, 100);
+        previewMotion(view, 0, 110);  // ten pixels down: nearer by about a tenth
+        const float ten = eyeDistance(view);
+        EXPECT_NEAR(ten / view.distance, std::exp(-0.1), 1e-6);
+        previewMotion(view, 0, 120);
+        EXPECT_NEAR(eyeDistance(view) / ten, ten / view.distance, 1e-6);
+        // Far down: the eye stops just outside the bounding sphere.
+        previewMotion(view, 0, 100000);
+        EXPECT_NEAR(eyeDistance(view), view.nearest, 0.01 * view.nearest);
+        EXPECT_GT(view.nearest, 1.02f * radius);
+        const int stopped = view.zoom;
+        previewMotion(view, 0, 99990);  // ten pixels back: farther at once
+        EXPECT_EQ(view.zoom, stopped - 10);
+        EXPECT_GT(eyeDistance(view), view.nearest);
+        previewMouse(view, MouseButton::Right, false, 0, 99990);
+        // Far up: within the depth range (the far plane is 40 times the start distance).
+        previewMouse(view, MouseButton::Right, true, 0, 0);
+        previewMotion(view, 0, -100000);
+        EXPECT_LE(eyeDistance(view), 20.0f * view.distance * 1.0001f);
+        previewMouse(view, MouseButton::Right, false, 0, -100000);
+
+        // The wheel: up nearer, down farther, as kWheelPixels of drag.
+        PreviewState wheel;
+        startView(wheel, radius);
+        previewMouse(wheel, MouseButton::WheelUp, true, 0, 0);
+        previewMouse(wheel, MouseButton::WheelUp, false, 0, 0);
+        EXPECT_EQ(wheel.zoom, kWheelPixels);
+        previewMouse(wheel, MouseButton::WheelDown, true, 0, 0);
+        previewMouse(wheel, MouseButton::WheelDown, true, 0, 0);
+        EXPECT_EQ(wheel.zoom, -kWheelPixels);
+        EXPECT_EQ(wheel.dragMode, 0);
     }
 }
 

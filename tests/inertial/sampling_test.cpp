@@ -266,7 +266,8 @@ TEST(Sampling, FarFromTheOriginTheGridIsTheMeshsOwn)
         ToolState state;
         load(state, testing::boxMesh({c.x - 1, c.y - 1, c.z - 1}, {c.x + 1, c.y + 1, c.z + 1}),
              c.step, 3);
-        EXPECT_EQ(state.boxMin, (Vec3{c.x - 1, c.y - 1, c.z - 1}));
+        // The box in local coordinates: about the mesh's middle, wherever it lies.
+        EXPECT_EQ(state.boxMin, (Vec3{-1, -1, -1}));
         std::ostringstream out;
         ASSERT_TRUE(computeMassProperties(state, out)) << out.str();
         const Vec3d centre = centreOfMassDouble(state);

@@ -90,9 +90,9 @@ Agreement judgeAgreement(const ToolState& state, const ExactMassProperties* exac
         const double layer = exact->area / exact->volume;  // surface over volume
         r.allowed = kLayer * step * layer;
         double largest = 0;
-        const Vec3d centre = centreOfMassDouble(state);
         for (int i = 0; i < 3; ++i) {
-            r.centreSteps = std::max(r.centreSteps, std::fabs(centre[i] - exact->centre[i]) / step);
+            r.centreSteps = std::max(r.centreSteps,
+                                     std::fabs(state.localCentre[i] - exact->centre[i]) / step);
             for (int j = 0; j < 3; ++j) {
                 largest = std::max(largest, std::fabs(exact->inertia[i][j]));
                 r.tensorError =
@@ -141,7 +141,8 @@ long finerDivisions(const ToolState& state, double longest, double wantedStep)
 void warnCoarse(const Agreement& a, const ToolState& state, std::ostream& err)
 {
     const std::streamsize precision = err.precision(3);
-    err << "inertial: warning: the grid of step " << state.step << " is too coarse for this mesh:\n";
+    err << "inertial: warning: the grid of step " << state.step * state.localScale
+        << " is too coarse for this mesh:\n";
     if (a.singular) err << "  the sampled inertia tensor is singular (a principal moment near 0)\n";
     if (a.moments)
         err << "  the smallest sampled principal moment is " << a.smallestMomentRatio

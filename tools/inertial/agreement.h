@@ -45,8 +45,8 @@ struct Agreement {
 constexpr double kLargeError = 0.1;
 
 // Judges the state's sampled results (centre, tensor, volume, step) against
-// the exact values, or, with exact null, only whether the sampled tensor is
-// singular.
+// the exact values (local, as the results), or, with exact null, only whether
+// the sampled tensor is singular.
 Agreement judgeAgreement(const ToolState& state, const ExactMassProperties* exact);
 
 // Divisions of the longest extent (STEP -N) for a grid finer than the state's

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -22,8 +23,10 @@
 #include "tools/inertial/meshtopology.h"
 #include "tools/inertial/meshwriter.h"
 #include "tools/inertial/sampling.h"
+#include "tools/inertial/selfcrossing.h"
 #include "tools/inertial/shells.h"
 #include "tools/inertial/tokenizer.h"
+#include "tools/inertial/vrmlscene.h"
 
 namespace inertial {
 
@@ -70,6 +73,35 @@ bool precisionAcceptable(int precision) { return precision <= 3; }
 
 bool stepAcceptable(float step) { return step <= 1000.0f && step != 0.0f && std::isfinite(step); }
 
+// Where a file's 32-bit float coordinates lie too far apart for the mesh, far
+// from the origin: its corners may have fallen together when it was saved, and
+// that, not the mesh as made, is what keeps it from being closed.
+void warnIfFloatGrid(const ToolState& state, std::ostream& err)
+{
+    if (state.floatFormat.empty()) return;
+    // The points as read (the box may have been moved and widened by now).
+    Vec3d lo = {0, 0, 0}, hi = {0, 0, 0};
+    for (std::size_t i = 0; i < state.meshPoints.size(); ++i) {
+        const double x = state.localOrigin[i % 3] + state.localScale * state.meshPoints[i];
+        lo[i % 3] = i < 3 ? x : std::min(lo[i % 3], x);
+        hi[i % 3] = i < 3 ? x : std::max(hi[i % 3], x);
+    }
+    double farthest = 0, longest = 0;
+    for (int k = 0; k < 3; ++k) {
+        farthest = std::max({farthest, std::fabs(lo[k]), std::fabs(hi[k])});
+        longest = std::max(longest, hi[k] - lo[k]);
+    }
+    const double spacing = std::ldexp(1.0, std::ilogb(farthest) - 23);
+    if (!(spacing > 1e-5 * longest)) return;
+    const std::streamsize precision = err.precision(3);
+    err << "  Its coordinates are 32-bit floats (" << state.floatFormat << "), which at " << farthest
+        << " from the origin lie " << spacing << " apart, coarse beside its size of " << longest
+        << ": corners that were apart where it was made fell together when it was saved. Move it"
+           " nearer the origin before saving it, or save it with coordinates in double (OBJ, PLY,"
+           " OFF or text STL).\n";
+    err.precision(precision);
+}
+
 // One short block on err when the mesh does not bound a solid, or when columns
 // crossed it an odd number of times: the counts that are not zero. Returns whether
 // it was printed.
@@ -96,6 +128,7 @@ bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool ex
         err << "  " << state.oddColumns << " of " << state.columnsCast
             << " sampled columns crossed the surface an odd number of times"
                " (their last crossing was dropped)\n";
+    if (!defects.closed()) warnIfFloatGrid(state, err);
     if (!defects.closed())
         err << "  The exact values are not given: they hold only for a closed mesh.\n";
     if (!defects.closed() && exactAsked)
@@ -105,17 +138,19 @@ bool warnIfNotClosed(const MeshDefects& defects, const ToolState& state, bool ex
 
 // Where the winding of nested shells describes another solid than the one the
 // sampling measures (inside an odd number of shells).
-void warnDifferentSolids(const ShellOrientation& shells, bool exactAsked, std::ostream& err)
+void warnDifferentSolids(const ShellOrientation& shells, double scale, bool exactAsked,
+                         std::ostream& err)
 {
     const std::streamsize precision = err.precision(6);
+    const double cube = scale * scale * scale;
     err << "inertial: warning: the winding and the ray parity describe different solids: "
         << shells.sameWoundInner << " shell" << (shells.sameWoundInner == 1 ? " lies" : "s lie")
         << " inside another and " << (shells.sameWoundInner == 1 ? "is" : "are")
         << " wound the same way as it.\n"
-        << "  The exact values are of the solid as wound (volume " << shells.volumeAsWound
+        << "  The exact values are of the solid as wound (volume " << shells.volumeAsWound * cube
         << ", what lies inside both counted twice), the sampled ones of the solid inside an odd"
            " number of shells (volume "
-        << shells.volumeByParity << ").\n"
+        << shells.volumeByParity * cube << ").\n"
         << "  For a hollow body, wind each inner shell against the shell around it.\n";
     if (exactAsked) err << "  --exact is not followed: the node carries the sampled tensor.\n";
     err.precision(precision);
@@ -136,8 +171,68 @@ void noteTurned(const ShellOrientation& shells, std::ostream& err)
     err << " (the new file keeps the winding as read)\n";
 }
 
+// The mean thickness of a closed mesh, as of a plate: its volume over half its area.
+double thicknessOf(const ExactMassProperties& exact) { return 2 * exact.volume / exact.area; }
+
+// A mesh thin beside its extent (a plate, a blade), and thinner than the step:
+// a finer grid helps only where it reaches below that thickness.
+bool isThin(const ExactMassProperties& exact, double step)
+{
+    const double thickness = thicknessOf(exact);
+    return thickness < step && thickness < exact.longestExtent / 8;
+}
+
+// A closed mesh whose volume is below what its float points can hold (a
+// layer a float's resolution thick over its extent): flat, or folded back.
+bool isFlat(const ExactMassProperties& exact)
+{
+    const double extent = exact.longestExtent;
+    return !(exact.volume > 1e-7 * extent * extent * extent);
+}
+
+void warnSelfCrossing(const SelfCrossing& crossing, bool exactAsked, std::ostream& err)
+{
+    err << "inertial: warning: the mesh passes through itself: triangle " << crossing.first[0] + 1
+        << " crosses triangle " << crossing.first[1] + 1 << " (" << crossing.pairs << " crossing pair"
+        << (crossing.pairs == 1 ? "" : "s") << (crossing.complete ? "" : " at least") << ").\n"
+        << "  It bounds no one solid: the exact values count what lies inside two of its parts"
+           " twice, the sampled ones not at all, and no finer grid brings them together.\n"
+        << "  Join the parts into one closed surface (or separate them) and measure it again.\n";
+    if (exactAsked) err << "  --exact is not followed: the node carries the sampled tensor.\n";
+}
+
+// A closed mesh thinner than the step: no grid node inside it (noSamples), or
+// too few for its values. Says so, with a STEP that would reach inside it if
+// one fits under the ceiling. With --exact and no samples, the exact values
+// become the results (returns true).
+bool explainThin(const ExactMassProperties& exact, ToolState& state, bool noSamples,
+                 bool exactAsked, std::ostream& err)
+{
+    const double thickness = thicknessOf(exact);
+    const std::streamsize precision = err.precision(3);
+    err << (noSamples ? "inertial: no grid node lies inside the mesh: it"
+                      : "inertial: warning: the sampled values are far off: the mesh")
+        << " is thinner than the step (about " << thickness * state.localScale
+        << " thick on average, step " << state.step * state.localScale << ").\n";
+    err.precision(precision);
+    const long finer = finerDivisions(state, exact.longestExtent, thickness / 4);
+    if (finer > 0 && exact.longestExtent / finer < thickness / 2)
+        err << "  Try a finer grid: STEP -" << finer << ".\n";
+    else
+        err << "  No grid fine enough for it fits under the ceiling on the sampling's size; the"
+               " exact values are the ones to trust.\n";
+    if (!noSamples) return true;
+    if (!exactAsked) {
+        err << "  The exact values above need no grid: --exact writes them.\n";
+        return false;
+    }
+    state.inertiaTensor = floatTensor(exact);
+    err << "  --exact: the node carries the exact values.\n";
+    return true;
+}
+
 // The message for a grid above the ceiling.
-std::string gridTooLarge(const GridEstimate& grid, float step)
+std::string gridTooLarge(const GridEstimate& grid, double step)
 {
     std::ostringstream text;
     text.precision(3);
@@ -147,6 +242,78 @@ std::string gridTooLarge(const GridEstimate& grid, float step)
          << " s of sampling, above the ceiling of about " << kGridCeilingSeconds
          << " s. Give a coarser step (fewer divisions).\n";
     return text.str();
+}
+
+// The largest VRML text the tool reads: one whose mesh it could hold in memory,
+// at some 15 bytes of memory a byte of text, in half the machine's memory.
+std::uint64_t largestText()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t physical = pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page)
+                                                         : 8ull << 30;
+    return std::max<std::uint64_t>(64ull << 20, physical / 32);
+}
+
+struct InputRead {
+    ReadResult result = ReadResult::Ok;
+    bool notAsDrawn = false;  // a scene Coin could not read, measured as written (warned)
+};
+
+// The mesh of the opened file by the reader that sees it as drawn: the
+// importer for other formats; for VRML, the section reader where the body is
+// its first point list as written, else Coin (transforms, several shapes,
+// gzip...). A VRML text larger than any mesh the tool could hold, or with NUL
+// bytes, is refused before it is read whole.
+InputRead readInput(ToolState& state, const std::string& file, std::ifstream& zdroj,
+                    std::ostream& out, std::ostream& err)
+{
+    char head[2] = {};
+    zdroj.read(head, 2);
+    const bool gzipped = zdroj.gcount() == 2 && isGzipped(std::string_view(head, 2));
+    zdroj.clear();
+    zdroj.seekg(0);
+    if (gzipped) return {readScene(state, file, "gzip", out)};
+    if (importerReads(file, zdroj)) return {importMesh(state, file, out)};
+
+    struct stat info;
+    const std::uint64_t size = ::stat(file.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
+    if (size > largestText()) {
+        out << "\nThe file is larger (" << size << " bytes) than any mesh the tool can hold ("
+            << largestText() << " bytes of VRML text) !!!\n";
+        return {ReadResult::Malformed};
+    }
+    std::string text;
+    char chunk[1 << 16];
+    while (zdroj.read(chunk, sizeof chunk) || zdroj.gcount() > 0) {
+        const std::string_view got(chunk, static_cast<std::size_t>(zdroj.gcount()));
+        if (got.find('\0') != std::string_view::npos) {
+            out << "\nNot a VRML text: the file holds NUL bytes !!!\n";
+            return {ReadResult::Malformed};
+        }
+        text.append(got);
+    }
+    const std::string reason = sceneReason(text);
+    if (reason.empty()) return {readMesh(state, text, out)};
+    if (readScene(state, file, reason, out) == ReadResult::Ok) return {};
+    // Coin could not read it: its first point list as written, which may not be the body drawn.
+    out << std::flush;
+    err << "inertial: warning: Coin could not read " << file << " as a VRML scene; its first"
+           " point list is measured as written, without the scene's " << reason << "\n";
+    return {readMesh(state, text, out), true};
+}
+
+// A note on a scene read through Coin: why, and how many shapes make the body.
+void noteScene(const ToolState& state, const std::string& file, std::ostream& out,
+               std::ostream& err)
+{
+    if (!state.scene) return;
+    out << std::flush;
+    err << "inertial: note: " << file << " was read as the VRML scene it draws ("
+        << state.sceneReason << ")";
+    if (state.sceneShapes > 1)
+        err << "; its " << state.sceneShapes << " shapes are measured together, as one body";
+    err << "\n";
 }
 
 Answer askStep(ToolState& state, std::istream& in, std::ostream& out)
@@ -222,6 +389,8 @@ std::string usage()
            "                exact centre of mass\n"
            "  --help        this text\n"
            "\n"
+           "A VRML file with transforms, several shapes or gzip is read through Coin and\n"
+           "measured as drawn; its new file holds the scene in one Transform.\n"
            "FILE may also be STL, OBJ, PLY, OFF or another format that Assimp reads: all\n"
            "its meshes are merged, and a new VRML file NAME_NEW.wrl is written. A file\n"
            "whose header claims more than the file holds is refused; the reader runs in\n"
@@ -232,12 +401,13 @@ std::string usage()
            "\n"
            "Exit status: 0 done, 1 nothing saved, 2 command line not understood or grid\n"
            "too large, 3 saved, but the results are in doubt (on stderr: the mesh is not\n"
-           "a closed surface, columns grazed it, its winding describes another solid\n"
-           "than its nested shells, or the grid is too coarse for it),\n"
+           "a closed surface, columns grazed it, it passes through itself, it is thinner\n"
+           "than the step, its winding describes another solid than its nested shells,\n"
+           "or the grid is too coarse for it),\n"
            "255 ended at a prompt with k.\n"
            "\n"
            "Preview window (the mesh moved to its centre of mass, in view at the start):\n"
-           "  left drag   turn             right drag  nearer (down) or farther (up)\n"
+           "  left drag   turn             right drag, wheel  nearer (down, wheel up)\n"
            "  1, 2, 3     points, lines, filled faces\n"
            "  a           axes through the markers    k  bounding sphere\n"
            "  n           marker at the centre of mass (the origin of the new file)\n"
@@ -267,6 +437,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
 
     // 3.-4. Input file: from the command line, else asked for until one opens.
     bool askForFile = positional.empty();
+    bool notDrawn = false;  // the body measured may not be the one drawn (warned)
     std::string file;
     if (askForFile) out << "Nebyl zadan vstupni soubor.\n";
     else file = positional[0];
@@ -287,10 +458,10 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             continue;
         }
         out << "Soubor " << file << " otevren.\n";
-        const ReadResult read = importerReads(file, zdroj) ? importMesh(state, file, out)
-                                                           : readMesh(state, zdroj, out);
-        if (read == ReadResult::MissingSection) return {false, 0};
-        if (read == ReadResult::Malformed) return {false, kExitFailure};
+        const InputRead read = readInput(state, file, zdroj, out, err);
+        if (read.result == ReadResult::MissingSection) return {false, 0};
+        if (read.result == ReadResult::Malformed) return {false, kExitFailure};
+        notDrawn = read.notAsDrawn;
         break;
     }
 
@@ -298,7 +469,7 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
     // refused before it starts, and the step asked for again.
     for (GridEstimate grid = estimateGrid(state); grid.seconds > kGridCeilingSeconds;
          grid = estimateGrid(state)) {
-        const std::string message = gridTooLarge(grid, resolvedStep(state));
+        const std::string message = gridTooLarge(grid, resolvedStep(state) * state.localScale);
         if (options.batch) {
             out << std::flush;
             err << "inertial: " << message;
@@ -316,7 +487,13 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
         err << "inertial: warning: " << file << " holds " << state.morePointLists
             << " more point list" << (state.morePointLists == 1 ? "" : "s")
             << " after the one read; only the first shape was measured\n";
+        notDrawn = true;
     }
+    noteScene(state, file, out, err);
+    if (state.skippedFaces > 0)
+        err << "inertial: note: " << state.skippedFaces << " face"
+            << (state.skippedFaces == 1 ? "" : "s")
+            << " of fewer than three distinct corners left out\n";
     // The corners are made anew, moved, by the computation; their memory serves the
     // topology meanwhile.
     std::vector<float>().swap(state.triangleVertices);
@@ -331,38 +508,49 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
     ::malloc_trim(0);
 #endif
 
-    // 5.-6. Compute and save; a failed computation saves nothing.
-    const bool computed = computeMassProperties(state, out);
+    // 5.-6. Compute and save; a failed computation saves nothing (unless --exact has the
+    // exact values written instead).
+    bool computed = computeMassProperties(state, out);
+    const bool flat = exact && isFlat(*exact);
     std::optional<Agreement> agreement;
     if (computed) {
-        if (exact) reportExact(*exact, centreOfMassDouble(state), state.inertiaTensor, out);
-        agreement = judgeAgreement(state, sameSolid ? &*exact : nullptr);
-        // --exact: the exact tensor, about the exact centre, which the mesh is moved to.
-        if (options.exact && sameSolid) {
-            state.inertiaTensor = floatTensor(*exact);
-            Vec3 centre;
-            for (int k = 0; k < 3; ++k)
-                centre[k] = static_cast<float>(exact->centre[k] - state.localOrigin[k]);
-            moveMesh(state, centre);
-        }
+        if (exact && !flat) reportExact(*exact, state, true, out);
+        agreement = judgeAgreement(state, sameSolid && !flat ? &*exact : nullptr);
+    } else if (exact && !flat) {
+        reportExact(*exact, state, false, out);
     }
     out << std::flush;
-    if (!computed && state.lastPassSamples == 0 && state.step > 0) {
-        // No node inside: the grid is coarser than the mesh is thick somewhere.
-        double longest = 0;
-        for (int i = 0; i < 3; ++i)
-            longest = std::max(longest, double(state.boxMax[i]) - state.boxMin[i]);
-        const long finer = finerDivisions(state, longest, state.step / 4);
-        if (finer > 0) err << "inertial: the grid is too coarse for this mesh; try STEP -" << finer << "\n";
+    bool doubt = warnIfNotClosed(defects, state, options.exact, err) || notDrawn;
+    if (flat) {
+        err << "inertial: the mesh encloses no volume: its closed surface is flat, or folds back"
+               " onto itself; there is no body to measure\n";
+        computed = false;
     }
-    bool doubt = warnIfNotClosed(defects, state, options.exact, err);
-    if (exact && shells.windingDiffersFromParity()) {
-        warnDifferentSolids(shells, options.exact, err);
+    if (exact && !flat && shells.windingDiffersFromParity()) {
+        warnDifferentSolids(shells, state.localScale, options.exact, err);
         doubt = true;
     }
-    if (agreement && agreement->coarse) {
-        warnCoarse(*agreement, state, err);
-        doubt = true;
+    // Where the sampling found nothing or disagrees with the exact values, the cause: the
+    // mesh passes through itself, it is thinner than the step, or the grid is too coarse.
+    const bool noSamples = !computed && !flat && state.lastPassSamples == 0 && state.step > 0;
+    const bool coarse = agreement && agreement->coarse && defects.closed();
+    bool crossed = false;
+    if (exact && !flat && (noSamples || coarse)) {
+        const SelfCrossing crossing = findSelfCrossings(state.meshPoints, state.meshTriangles);
+        crossed = crossing.pairs > 0;
+        if (crossed) warnSelfCrossing(crossing, options.exact, err);
+        else if (noSamples) computed = explainThin(*exact, state, true, options.exact, err);
+        else if (isThin(*exact, state.step)) explainThin(*exact, state, false, false, err);
+        else warnCoarse(*agreement, state, err);
+        doubt = doubt || crossed || coarse;
+    }
+    // --exact: the exact tensor, about the exact centre, which the mesh is moved to.
+    if (computed && options.exact && sameSolid && !flat && !crossed) {
+        state.inertiaTensor = floatTensor(*exact);
+        Vec3 centre;
+        for (int k = 0; k < 3; ++k) centre[k] = static_cast<float>(exact->centre[k]);
+        moveMesh(state, centre);
+        state.hasMassProperties = true;
     }
     if (sameSolid) noteTurned(shells, err);
     const bool saved = computed && writeAnnotatedMesh(state, file, out);

@@ -137,24 +137,31 @@ Matrix3 floatTensor(const ExactMassProperties& exact)
     return tensor;
 }
 
-void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
-                 const Matrix3& sampledTensor, std::ostream& out)
+void reportExact(const ExactMassProperties& exact, const ToolState& state, bool sampled,
+                 std::ostream& out)
 {
+    const double scale = state.localScale;
+    out << "Exact values of the closed mesh (divergence theorem):\n"
+        << "volume: " << exact.volume * scale * scale * scale << '\n'
+        << "centre of mass x:" << state.localOrigin[0] + scale * exact.centre[0]
+        << " y:" << state.localOrigin[1] + scale * exact.centre[1]
+        << " z:" << state.localOrigin[2] + scale * exact.centre[2] << '\n'
+        << "inertia tensor per unit mass about the centre of mass:\n";
+    printTensor(floatTensor(exact), out, scale * scale);
+    if (!sampled) {
+        out << '\n';
+        return;
+    }
+    // The sampled centre against the exact one, both local and about the same origin.
     double centreDifference = 0, tensorDifference = 0;
     for (int i = 0; i < 3; ++i) {
         centreDifference =
-            std::max(centreDifference, std::fabs(sampledCentre[i] - exact.centre[i]));
+            std::max(centreDifference, std::fabs(double(state.localCentre[i]) - exact.centre[i]));
         for (int j = 0; j < 3; ++j)
-            tensorDifference =
-                std::max(tensorDifference, std::fabs(sampledTensor[i][j] - exact.inertia[i][j]));
+            tensorDifference = std::max(
+                tensorDifference, std::fabs(state.inertiaTensor[i][j] - exact.inertia[i][j]));
     }
     const double largest = largestEntry(exact.inertia);
-    out << "Exact values of the closed mesh (divergence theorem):\n"
-        << "volume: " << exact.volume << '\n'
-        << "centre of mass x:" << exact.centre[0] << " y:" << exact.centre[1]
-        << " z:" << exact.centre[2] << '\n'
-        << "inertia tensor per unit mass about the centre of mass:\n";
-    printTensor(floatTensor(exact), out);
     const std::streamsize precision = out.precision(3);
     out << "sampled - exact: centre "
         << (exact.longestExtent > 0 ? 100 * centreDifference / exact.longestExtent : 0.0)

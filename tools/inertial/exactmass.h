@@ -18,7 +18,7 @@ struct ExactMassProperties {
     // Enclosed volume (mesh units cubed); positive whichever way the closed
     // surface is wound, as long as it is wound consistently.
     double volume = 0;
-    // Centre of mass in the mesh's own coordinates.
+    // Centre of mass in the coordinates of the points given.
     std::array<double, 3> centre{};
     // Inertia tensor per unit mass about the centre of mass, mesh axes: the
     // diagonal is the mean of the sum of squares of the other two
@@ -47,11 +47,12 @@ ExactMassProperties exactMassProperties(const std::vector<float>& points,
 // The exact tensor in the precision the tool keeps and writes.
 Matrix3 floatTensor(const ExactMassProperties& exact);
 
-// Prints the exact values and how far the sampled centre of mass and tensor
-// are from them: the centre relative to the longest extent, the tensor
-// relative to its largest entry.
-void reportExact(const ExactMassProperties& exact, const Vec3d& sampledCentre,
-                 const Matrix3& sampledTensor, std::ostream& out);
+// Prints the exact values (local, as computed from meshPoints) in input units
+// and, when sampled, how far the state's sampled centre of mass and tensor are
+// from them: the centre relative to the longest extent, the tensor relative to
+// its largest entry.
+void reportExact(const ExactMassProperties& exact, const ToolState& state, bool sampled,
+                 std::ostream& out);
 
 }  // namespace inertial
 

@@ -23,11 +23,17 @@ std::uint32_t littleEndian32(std::string_view bytes, std::size_t at)
     return value;
 }
 
+// Whether the text starts with the word (small letters), in any case, after blanks and a
+// UTF-8 byte-order mark.
 bool startsWithWord(std::string_view text, std::string_view word)
 {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    return text.substr(i, word.size()) == word;
+    if (text.size() - i < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(text[i + k])) != word[k]) return false;
+    return true;
 }
 
 // A whole decimal count, at most 2^63.

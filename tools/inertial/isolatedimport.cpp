@@ -1,5 +1,7 @@
 #include "tools/inertial/isolatedimport.h"
 
+#include "tools/inertial/vrmlscene.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -37,7 +39,7 @@ namespace {
 // The frames of the pipe: a tag, a count, then the payload.
 enum Tag : std::uint32_t {
     kExpected = 1,   // count: triangles to come at most; no payload
-    kTriangles = 2,  // count: triangles; 9 floats each
+    kTriangles = 2,  // count: triangles; 9 doubles each
     kDone = 3,       // count: meshes read; no payload
     kFailed = 4,     // count: bytes of the message that follows
 };
@@ -71,10 +73,10 @@ struct Transform {
         return r;
     }
 
-    void apply(const aiVector3D& p, float* out) const
+    void apply(const aiVector3D& p, double* out) const
     {
         for (int i = 0; i < 3; ++i)
-            out[i] = static_cast<float>(m[i][0] * p.x + m[i][1] * p.y + m[i][2] * p.z + m[i][3]);
+            out[i] = m[i][0] * p.x + m[i][1] * p.y + m[i][2] * p.z + m[i][3];
     }
 };
 
@@ -112,20 +114,31 @@ private:
     int fd_;
 };
 
-struct Collector {
-    const aiScene& scene;
+// Triangles on their way down the pipe, a frame at a time.
+struct Batches {
     Writer& out;
-    std::vector<float> batch;
-    unsigned meshes = 0;
+    std::vector<double> batch;
 
     bool flush()
     {
         const auto count = static_cast<std::uint32_t>(batch.size() / 9);
         const bool ok = count == 0 ||
-                        out.frame(kTriangles, count, batch.data(), batch.size() * sizeof(float));
+                        out.frame(kTriangles, count, batch.data(), batch.size() * sizeof(double));
         batch.clear();
         return ok;
     }
+
+    bool add(const double corners[9])
+    {
+        batch.insert(batch.end(), corners, corners + 9);
+        return batch.size() < 9 * kTrianglesPerFrame || flush();
+    }
+};
+
+struct Collector {
+    const aiScene& scene;
+    Batches& out;
+    unsigned meshes = 0;
 
     // Sends the triangles of every mesh under node, in the coordinates of the scene's root.
     bool collect(const aiNode& node, const Transform& parent)
@@ -138,15 +151,13 @@ struct Collector {
             for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
                 const aiFace& face = mesh.mFaces[f];
                 if (face.mNumIndices != 3) continue;
-                float corners[9];
+                double corners[9];
                 bool inside = true;
                 for (unsigned k = 0; k < 3; ++k) {
                     inside = inside && face.mIndices[k] < mesh.mNumVertices;
                     if (inside) here.apply(mesh.mVertices[face.mIndices[k]], corners + 3 * k);
                 }
-                if (!inside) continue;
-                batch.insert(batch.end(), corners, corners + 9);
-                if (batch.size() == 9 * kTrianglesPerFrame && !flush()) return false;
+                if (inside && !out.add(corners)) return false;
             }
         }
         for (unsigned c = 0; c < node.mNumChildren; ++c)
@@ -186,7 +197,49 @@ std::uint64_t virtualBytes()
 #endif
 
 // The child: its own limits, the import, the triangles down the pipe. Never returns.
-[[noreturn]] void runChild(const std::string& fileName, const ImportLimits& limits, int fd)
+// The format library's reading in the child: every mesh down the pipe, then kDone.
+void readWithAssimp(const std::string& fileName, Writer& out)
+{
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFile(fileName, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+    if (scene == nullptr) {
+        const std::string why = importer.GetErrorString();
+        out.fail(why.find("bad_alloc") != std::string::npos ? kOutOfMemory : why);
+    } else if (scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
+        out.fail("no complete scene");
+    } else {
+        const std::size_t expected = trianglesUnder(*scene, *scene->mRootNode, 0);
+        Batches batches{out, {}};
+        batches.batch.reserve(9 * kTrianglesPerFrame);
+        Collector collector{*scene, batches, 0};
+        if (out.frame(kExpected, static_cast<std::uint32_t>(std::min<std::size_t>(expected, 0xffffffffu))) &&
+            collector.collect(*scene->mRootNode, Transform{}) && batches.flush())
+            out.frame(kDone, collector.meshes);
+    }
+}
+
+// Coin's reading of a VRML (or Inventor) file, gzipped or not, in the child: the triangles of
+// every shape as drawn, each corner moved by the transforms above its shape, then kDone with
+// the number of shapes.
+void readWithCoin(const std::string& fileName, Writer& out)
+{
+    const VrmlTriangles scene = readVrmlScene(fileName);
+    if (!scene.ok) {
+        out.fail(scene.message);
+        return;
+    }
+    Batches batches{out, {}};
+    const std::size_t count = scene.corners.size() / 9;
+    if (!out.frame(kExpected, static_cast<std::uint32_t>(std::min<std::size_t>(count, 0xffffffffu))))
+        return;
+    for (std::size_t t = 0; t < count; ++t)
+        if (!batches.add(&scene.corners[9 * t])) return;
+    if (batches.flush()) out.frame(kDone, scene.shapes);
+}
+
+[[noreturn]] void runChild(const std::string& fileName, const ImportLimits& limits,
+                           ImportReader reader, int fd)
 {
     // A crash here is the child's own end: whatever this process had installed for fatal
     // signals (a fuzzer saving its input as a crash, say) is not for the child to run.
@@ -219,22 +272,8 @@ std::uint64_t virtualBytes()
     Writer out(fd);
     int status = 0;
     try {
-        Assimp::Importer importer;
-        const aiScene* scene =
-            importer.ReadFile(fileName, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
-        if (scene == nullptr) {
-            const std::string why = importer.GetErrorString();
-            out.fail(why.find("bad_alloc") != std::string::npos ? kOutOfMemory : why);
-        } else if (scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-            out.fail("no complete scene");
-        } else {
-            const std::size_t expected = trianglesUnder(*scene, *scene->mRootNode, 0);
-            Collector collector{*scene, out, {}, 0};
-            collector.batch.reserve(9 * kTrianglesPerFrame);
-            if (out.frame(kExpected, static_cast<std::uint32_t>(std::min<std::size_t>(expected, 0xffffffffu))) &&
-                collector.collect(*scene->mRootNode, Transform{}) && collector.flush())
-                out.frame(kDone, collector.meshes);
-        }
+        if (reader == ImportReader::Coin) readWithCoin(fileName, out);
+        else readWithAssimp(fileName, out);
     } catch (const std::bad_alloc&) {
         out.fail(kOutOfMemory);
         status = 1;
@@ -341,8 +380,9 @@ ImportLimits limitsFor(std::uint64_t contentBytes)
 }
 
 IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& limits,
+                              ImportReader reader,
                               const std::function<void(std::size_t)>& expected,
-                              const std::function<bool(const float*, std::string&)>& triangle)
+                              const std::function<bool(const double*, std::string&)>& triangle)
 {
     IsolatedImport result;
     int fds[2];
@@ -360,12 +400,12 @@ IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& l
     }
     if (child == 0) {
         ::close(fds[0]);
-        runChild(fileName, limits, fds[1]);
+        runChild(fileName, limits, reader, fds[1]);
     }
     ::close(fds[1]);
 
     Reader in(fds[0], child, limits);
-    std::vector<float> batch;
+    std::vector<double> batch;
     bool finished = false;
     Frame frame;
     while (!finished && result.message.empty() && in.read(&frame, sizeof frame)) {
@@ -375,7 +415,7 @@ IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& l
             break;
         case kTriangles:
             batch.resize(9 * std::size_t(frame.count));
-            if (!in.read(batch.data(), batch.size() * sizeof(float))) break;
+            if (!in.read(batch.data(), batch.size() * sizeof(double))) break;
             for (std::size_t t = 0; t < frame.count && result.message.empty(); ++t) {
                 std::string why;
                 if (!triangle(&batch[9 * t], why)) result.message = why;

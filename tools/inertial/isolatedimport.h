@@ -1,4 +1,4 @@
-// The format library (Assimp) run in a child process of its own, so that
+// The format libraries (Assimp, and Coin for VRML scenes) run in a child process of its own, so that
 // nothing it does to a bad file can take the tool down: the child reads the
 // file and hands the triangles back over a pipe, under a limit of time and of
 // memory; a hang, a crash or a runaway allocation in it becomes a message.
@@ -29,15 +29,20 @@ struct IsolatedImport {
     std::size_t triangles = 0;
 };
 
-// Reads fileName with Assimp in a child process (triangulated, every mesh moved
-// by the transforms of the nodes that hold it; points and lines left out).
-// expected(n) is called once, before any triangle, with the number of
-// triangles to come at most; then triangle(corners) with 9 floats for each
-// triangle, in order. triangle may return false to stop the import (the
-// message is then its own).
+// Which library reads the file in the child: Assimp, or Coin for a VRML scene.
+enum class ImportReader { Assimp, Coin };
+
+// Reads fileName with the reader in a child process (triangulated, every mesh
+// moved by the transforms of the nodes that hold it, in double; points and
+// lines left out). expected(n) is called once, before any triangle, with the
+// number of triangles to come at most; then triangle(corners) with 9 doubles
+// for each triangle, in order. triangle may return false to stop the import
+// (the message is then its own). meshes counts Assimp's meshes or Coin's
+// shapes.
 IsolatedImport importIsolated(const std::string& fileName, const ImportLimits& limits,
+                              ImportReader reader,
                               const std::function<void(std::size_t)>& expected,
-                              const std::function<bool(const float*, std::string&)>& triangle);
+                              const std::function<bool(const double*, std::string&)>& triangle);
 
 }  // namespace inertial
 

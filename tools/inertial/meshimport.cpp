@@ -11,11 +11,14 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
+#include "tools/inertial/formatreaders.h"
 #include "tools/inertial/hugepages.h"
 #include "tools/inertial/importcheck.h"
 #include "tools/inertial/meshtopology.h"
+#include "tools/inertial/vrmlscene.h"
 
 namespace inertial {
 
@@ -31,12 +34,14 @@ std::string extensionOf(const std::string& fileName)
 }
 
 // Triangles as they come, welded at once: the mesh of the new file, with no
-// list of corners held meanwhile.
+// list of corners held meanwhile. Real: float for a binary STL, double for what
+// a library read.
+template <class Real>
 struct Receiver {
-    PointWelder welder;
+    PointWelderOf<Real> welder;
     std::vector<std::uint32_t> triangles;
 
-    bool add(const float* corners, std::string& why)
+    bool add(const Real* corners, std::string& why)
     {
         for (int i = 0; i < 9; ++i) {
             if (!std::isfinite(corners[i])) {
@@ -59,7 +64,7 @@ std::uint64_t contentBytes(const struct stat& info)
 // A binary STL file, whose size its header's count has been checked against:
 // 80 bytes, the count, then 50 bytes a triangle (normal, three corners, two
 // bytes of attributes), read in blocks.
-bool readBinaryStl(const std::string& fileName, std::uint32_t count, Receiver& mesh,
+bool readBinaryStl(const std::string& fileName, std::uint32_t count, Receiver<float>& mesh,
                    std::string& why)
 {
     std::ifstream in(fileName, std::ios::binary);
@@ -81,6 +86,60 @@ bool readBinaryStl(const std::string& fileName, std::uint32_t count, Receiver& m
         done += static_cast<std::uint32_t>(n);
     }
     return true;
+}
+
+// The welded mesh into the state, with the report's line ("Imported: 1 mesh, ..."
+// from its start).
+template <class Real>
+ReadResult store(ToolState& state, Receiver<Real>& mesh, const std::string& head, std::ostream& out)
+{
+    if (mesh.triangles.empty()) {
+        out << "Import failed: no triangles !!!\n";
+        return ReadResult::Malformed;
+    }
+    out << head << mesh.welder.size() << " points, " << mesh.triangles.size() / 3 << " triangles\n";
+    std::vector<Real> points = mesh.welder.takePoints();
+    storeMesh(state, points, std::move(mesh.triangles), true);
+    out << "Soubor nacten.\n\n";
+    return ReadResult::Ok;
+}
+
+// The file read by a library in a child process (isolatedimport.h), under the limits given or
+// those for its content.
+ReadResult readInChild(ToolState& state, const std::string& fileName, ImportReader reader,
+                       const ImportLimits* limits, std::ostream& out, unsigned* meshes = nullptr)
+{
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0) {
+        out << "Import failed: the file cannot be read !!!\n";
+        return ReadResult::Malformed;
+    }
+    Receiver<double> mesh;
+    // A gzipped scene holds some ten times its bytes of text.
+    std::ifstream file(fileName, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    const std::uint64_t content =
+        contentBytes(info) * (isGzipped(std::string_view(magic, std::size_t(file.gcount()))) ? 10 : 1);
+    const ImportLimits own = limitsFor(content);
+    // A count the library cannot have read from a file of this size is not reserved for.
+    const std::uint64_t room = content + (1u << 20);
+    const IsolatedImport imported = importIsolated(
+        fileName, limits != nullptr ? *limits : own, reader,
+        [&](std::size_t count) { reserveHuge(mesh.triangles, 3 * std::min<std::uint64_t>(count, room)); },
+        [&](const double* corners, std::string& message) { return mesh.add(corners, message); });
+    if (!imported.ok) {
+        out << (reader == ImportReader::Coin ? "VRML scene not read: " : "Import failed: ")
+            << imported.message << " !!!\n";
+        return ReadResult::Malformed;
+    }
+    if (meshes != nullptr) *meshes = imported.meshes;
+    std::ostringstream head;
+    if (reader == ImportReader::Coin)
+        head << "VRML scene: " << imported.meshes << (imported.meshes == 1 ? " shape, " : " shapes, ");
+    else
+        head << "Imported: " << imported.meshes << (imported.meshes == 1 ? " mesh, " : " meshes, ");
+    return store(state, mesh, head.str(), out);
 }
 
 }  // namespace
@@ -117,32 +176,49 @@ ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostrea
     const HeaderCheck check =
         checkImportHeader(extensionOf(fileName), head, static_cast<std::uint64_t>(info.st_size));
     if (!check.ok) return failed(check.message);
+    // A large file that is mostly holes (a sparse file) holds no mesh of its size.
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > (64u << 20) && contentBytes(info) < size / 2)
+        return failed("only " + std::to_string(contentBytes(info)) + " of the file's " +
+                      std::to_string(size) + " bytes hold data (a sparse file): no mesh of its size");
 
     // A binary STL is read here; everything else by the library, in a process of its own.
-    Receiver mesh;
-    unsigned meshes = 1;
-    std::string why;
     if (check.binaryStl) {
+        Receiver<float> mesh;
+        std::string why;
         if (!readBinaryStl(fileName, check.stlTriangles, mesh, why)) return failed(why);
-    } else {
-        const ImportLimits own = limitsFor(contentBytes(info));
-        // A count the library cannot have read from a file of this size is not reserved for.
-        const std::uint64_t room = contentBytes(info) + (1u << 20);
-        const IsolatedImport imported = importIsolated(
-            fileName, limits != nullptr ? *limits : own,
-            [&](std::size_t count) { reserveHuge(mesh.triangles, 3 * std::min<std::uint64_t>(count, room)); },
-            [&](const float* corners, std::string& message) { return mesh.add(corners, message); });
-        if (!imported.ok) return failed(imported.message);
-        meshes = imported.meshes;
+        const ReadResult read = store(state, mesh, "Imported: 1 mesh, ", out);
+        state.floatFormat = "binary STL";
+        return read;
     }
-    if (mesh.triangles.empty()) return failed("no triangles");
+    // The formats people have most are read here, in double; the rest by the library.
+    const MeshFormat format = ownFormat(extensionOf(fileName));
+    if (format != MeshFormat::None) {
+        FormatMesh mesh = readFormat(format, fileName);
+        if (!mesh.ok) return failed(mesh.error);
+        if (mesh.triangles.empty()) return failed("no triangles");
+        out << "Imported: 1 mesh, " << mesh.points.size() / 3 << " points, "
+            << mesh.triangles.size() / 3 << " triangles\n";
+        storeMesh(state, mesh.points, std::move(mesh.triangles), true);
+        state.skippedFaces = mesh.skippedFaces;
+        out << "Soubor nacten.\n\n";
+        return ReadResult::Ok;
+    }
+    return readInChild(state, fileName, ImportReader::Assimp, limits, out);
+}
 
-    const std::size_t distinct = mesh.welder.size();
-    out << "Imported: " << meshes << (meshes == 1 ? " mesh, " : " meshes, ") << distinct
-        << " points, " << mesh.triangles.size() / 3 << " triangles\n";
-    storeMesh(state, mesh.welder.takePoints(), std::move(mesh.triangles), true);
-    out << "Soubor nacten.\n\n";
-    return ReadResult::Ok;
+ReadResult readScene(ToolState& state, const std::string& fileName, const std::string& reason,
+                     std::ostream& out)
+{
+    out << "\n";
+    unsigned shapes = 0;
+    const ReadResult read = readInChild(state, fileName, ImportReader::Coin, nullptr, out, &shapes);
+    if (read != ReadResult::Ok) return read;
+    state.imported = false;
+    state.scene = true;
+    state.sceneReason = reason;
+    state.sceneShapes = shapes;
+    return read;
 }
 
 }  // namespace inertial

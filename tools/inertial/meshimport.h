@@ -33,6 +33,13 @@ bool importerReads(const std::string& fileName, std::istream& zdroj);
 ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostream& out,
                       const ImportLimits* limits = nullptr);
 
+// Reads a VRML file as the scene Coin draws (vrmlscene.h), in a child process
+// as the importer's, and prints a short report; reason is why the section
+// reader was not used. On Ok the state holds the mesh as importMesh leaves it,
+// marked as a scene (ToolState::scene).
+ReadResult readScene(ToolState& state, const std::string& fileName, const std::string& reason,
+                     std::ostream& out);
+
 }  // namespace inertial
 
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <type_traits>
 #include <ostream>
 
 namespace inertial {
@@ -115,53 +116,78 @@ std::size_t countPointLists(Tokenizer& tokens)
 // A mesh farther from the origin than this many times its longest extent is
 // sampled about the middle of its box: beyond it, float coordinates of the
 // mesh are coarse beside a fine grid across it.
-constexpr float kFarAway = 16.0f;
+constexpr double kFarAway = 16.0;
 
-// Origin of the sampling coordinates of a mesh with this box (see localOrigin):
-// a float, so that subtracting it from a point of the mesh is exact.
-Vec3d localOriginFor(const Vec3& boxMin, const Vec3& boxMax)
+// Longest extents kept at scale 1 (see ToolState::localScale): within them
+// the float arithmetic of the ray tests neither underflows nor overflows.
+constexpr double kSmallestAtScaleOne = 0x1p-20;
+constexpr double kLargestAtScaleOne = 0x1p20;
+
+// Origin and scale of the local coordinates of a mesh with this box (see
+// ToolState::localOrigin). The origin is a float, as it has always been, so
+// that subtracting it from a float point of the mesh is exact.
+void chooseLocalFrame(const Vec3d& lo, const Vec3d& hi, ToolState& state)
 {
-    float longest = 0.0f, farthest = 0.0f;
-    Vec3 middle;
+    double longest = 0, farthest = 0;
+    Vec3d middle;
     for (int i = 0; i < 3; ++i) {
-        longest = std::max(longest, boxMax[i] - boxMin[i]);
-        middle[i] = static_cast<float>((double(boxMin[i]) + boxMax[i]) / 2);
+        longest = std::max(longest, hi[i] - lo[i]);
+        const float half = static_cast<float>((float(lo[i]) + double(float(hi[i]))) / 2);
+        middle[i] = std::isfinite(half) ? half : lo[i] / 2 + hi[i] / 2;
         farthest = std::max(farthest, std::fabs(middle[i]));
     }
-    if (!(farthest > kFarAway * longest)) return {0.0, 0.0, 0.0};
-    return {middle[0], middle[1], middle[2]};
+    state.localOrigin = {0.0, 0.0, 0.0};
+    if (farthest > kFarAway * longest) state.localOrigin = middle;
+    state.localScale = 1.0;
+    if (longest > 0 && (longest < kSmallestAtScaleOne || longest > kLargestAtScaleOne))
+        state.localScale = std::ldexp(1.0, std::ilogb(longest));
 }
 
 }  // namespace
 
-void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
+template <class Real>
+void storeMesh(ToolState& state, std::vector<Real>& points, std::vector<std::uint32_t> triangles,
                bool imported)
 {
     // The box of the points themselves: a mesh beyond any fixed start value still gets its box.
-    Vec3 boxMin = {9999.0f, 9999.0f, 9999.0f};
-    Vec3 boxMax = {-9999.0f, -9999.0f, -9999.0f};
-    for (int k = 0; k < 3 && points.size() >= 3; ++k) boxMin[k] = boxMax[k] = points[k];
+    Vec3d lo = {9999.0, 9999.0, 9999.0}, hi = {-9999.0, -9999.0, -9999.0};
+    for (int k = 0; k < 3 && points.size() >= 3; ++k) lo[k] = hi[k] = points[k];
     for (std::size_t i = 0; i < points.size(); ++i) {
-        boxMin[i % 3] = std::min(boxMin[i % 3], points[i]);
-        boxMax[i % 3] = std::max(boxMax[i % 3], points[i]);
+        lo[i % 3] = std::min<double>(lo[i % 3], points[i]);
+        hi[i % 3] = std::max<double>(hi[i % 3], points[i]);
     }
-    state.boxMin = boxMin;
-    state.boxMax = boxMax;
-    state.localOrigin = localOriginFor(boxMin, boxMax);
+    chooseLocalFrame(lo, hi, state);
+    // The points in local coordinates, in place where they are floats already.
+    std::vector<float> local;
+    if constexpr (std::is_same_v<Real, float>) local.swap(points);
+    else local.resize(points.size());
+    const bool moved = state.localScale != 1.0 || state.localOrigin != Vec3d{0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < local.size() && (moved || !std::is_same_v<Real, float>); ++i)
+        local[i] = localCoordinate(state, points.empty() ? local[i] : points[i], int(i % 3));
+    std::vector<Real>().swap(points);
+    for (int k = 0; k < 3; ++k) {
+        state.boxMin[k] = local.size() >= 3 ? localCoordinate(state, lo[k], k) : 9999.0f;
+        state.boxMax[k] = local.size() >= 3 ? localCoordinate(state, hi[k], k) : -9999.0f;
+    }
     state.localCentre = {0.0f, 0.0f, 0.0f};
     state.pointListStart = 0;
-    state.pointCount = points.size() / 3;
+    state.pointCount = local.size() / 3;
     state.morePointLists = 0;
     state.imported = imported;
-    state.meshPoints = std::move(points);
+    state.scene = false;
+    state.sceneReason.clear();
+    state.skippedFaces = 0;
+    state.floatFormat = std::is_same_v<Real, float> ? "VRML" : "";
+    state.meshPoints = std::move(local);
     state.meshTriangles = std::move(triangles);
 
     // The model from the points, with no list of corners held meanwhile: its build is the
     // largest need of memory in a run.
     std::vector<float>().swap(state.triangleVertices);
     state.rawModel = newCollisionModel3D();
+    const double none[3] = {0.0, 0.0, 0.0};
     state.rawModel->finalizeIndexed(state.meshPoints.data(), state.meshTriangles.data(),
-                                    state.meshTriangles.size() / 3, state.localOrigin.data());
+                                    state.meshTriangles.size() / 3, none);
     if (imported) return;
     std::vector<float>& corners = state.triangleVertices;
     reserveHuge(corners, 3 * state.meshTriangles.size());
@@ -169,6 +195,9 @@ void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uin
         corners.insert(corners.end(), &state.meshPoints[3 * std::size_t(point)],
                        &state.meshPoints[3 * std::size_t(point)] + 3);
 }
+
+template void storeMesh(ToolState&, std::vector<float>&, std::vector<std::uint32_t>, bool);
+template void storeMesh(ToolState&, std::vector<double>&, std::vector<std::uint32_t>, bool);
 
 bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& error)
 {
@@ -199,7 +228,11 @@ bool readPointList(Tokenizer& tokens, std::vector<float>& coords, std::string& e
 
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
 {
-    const std::string text = readText(zdroj);
+    return readMesh(state, readText(zdroj), out);
+}
+
+ReadResult readMesh(ToolState& state, const std::string& text, std::ostream& out)
+{
     Tokenizer tokens(text);
     std::string_view s;  // current token
     std::string error;
@@ -243,7 +276,7 @@ ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out)
     out << corners.size() / 3 << " triangles\n";
     const std::size_t morePointLists = countPointLists(tokens);
 
-    storeMesh(state, std::move(points), std::vector<std::uint32_t>(corners.begin(), corners.end()),
+    storeMesh(state, points, std::vector<std::uint32_t>(corners.begin(), corners.end()),
               false);
     state.pointListStart = pointListStart;
     state.morePointLists = morePointLists;

@@ -27,16 +27,20 @@ enum class ReadResult {
 // the number of point lists of other Coordinate nodes after the one read;
 // on failure a message is printed and the state is left as it was.
 ReadResult readMesh(ToolState& state, std::istream& zdroj, std::ostream& out);
+// The same on the file's text.
+ReadResult readMesh(ToolState& state, const std::string& text, std::ostream& out);
 
-// Makes the state hold this mesh, whichever way it was read: points (3 floats
-// each, at least one) as meshPoints, their bounding box, localOrigin and
-// pointCount, triangles (3 point numbers each, all within the points) as
-// meshTriangles, in a new, finalised rawModel, and, read by the VRML reader
-// (not imported), their corners (9 floats per triangle) as triangleVertices;
-// an imported mesh, which may be of millions of triangles, gets them only when
-// the computation moves it. pointListStart and morePointLists are reset to 0,
-// for the VRML reader to set.
-void storeMesh(ToolState& state, std::vector<float> points, std::vector<std::uint32_t> triangles,
+// Makes the state hold this mesh, whichever way it was read: points (3
+// coordinates each, at least one; float or double, emptied) in local
+// coordinates as meshPoints (see ToolState::localOrigin, which is chosen
+// here with localScale), their bounding box and pointCount, triangles (3 point
+// numbers each, all within the points) as meshTriangles, in a new, finalised
+// rawModel, and, read by the VRML reader (not imported), their corners (9
+// floats per triangle) as triangleVertices; an imported mesh, which may be of
+// millions of triangles, gets them only when the computation moves it.
+// pointListStart and morePointLists are reset to 0, for the VRML reader to set.
+template <class Real>
+void storeMesh(ToolState& state, std::vector<Real>& points, std::vector<std::uint32_t> triangles,
                bool imported);
 
 // Reads the numbers of a point list whose "[" has just been taken from tokens,

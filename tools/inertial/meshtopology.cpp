@@ -19,7 +19,16 @@ std::uint32_t bitsOf(float x)
     return bits;
 }
 
-std::uint64_t hashOf(const float p[3])
+std::uint64_t bitsOf(double x)
+{
+    x += 0.0;  // -0 becomes +0
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+template <class Real>
+std::uint64_t hashOf(const Real p[3])
 {
     std::uint64_t h = bitsOf(p[0]) * 0x9e3779b97f4a7c15ull;
     h ^= (h >> 29) + bitsOf(p[1]) * 0xbf58476d1ce4e5b9ull;
@@ -27,7 +36,8 @@ std::uint64_t hashOf(const float p[3])
     return h ^ (h >> 32);
 }
 
-bool samePosition(const float* p, const float* q)
+template <class Real>
+bool samePosition(const Real* p, const Real* q)
 {
     return bitsOf(p[0]) == bitsOf(q[0]) && bitsOf(p[1]) == bitsOf(q[1]) &&
            bitsOf(p[2]) == bitsOf(q[2]);
@@ -88,7 +98,8 @@ void colourShells(const std::vector<Neighbour>& neighbours, const std::vector<bo
 
 }  // namespace
 
-std::uint32_t PointWelder::add(const float p[3])
+template <class Real>
+std::uint32_t PointWelderOf<Real>::add(const Real p[3])
 {
     if (2 * (size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
@@ -104,7 +115,8 @@ std::uint32_t PointWelder::add(const float p[3])
     }
 }
 
-void PointWelder::grow()
+template <class Real>
+void PointWelderOf<Real>::grow()
 {
     std::vector<std::uint32_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), kNone);
     const std::size_t mask = slots.size() - 1;
@@ -116,11 +128,15 @@ void PointWelder::grow()
     slots_ = std::move(slots);
 }
 
-std::vector<float> PointWelder::takePoints()
+template <class Real>
+std::vector<Real> PointWelderOf<Real>::takePoints()
 {
     std::vector<std::uint32_t>().swap(slots_);
     return std::move(points_);
 }
+
+template class PointWelderOf<float>;
+template class PointWelderOf<double>;
 
 std::vector<std::uint32_t> weldPoints(const float* xyz, std::size_t count, std::size_t& distinct)
 {

@@ -13,22 +13,25 @@ namespace inertial {
 // Numbers points as they come so that points at exactly the same position (0
 // and -0 alike) share a number; numbers are given in order of first
 // appearance. Memory grows with the distinct points only, so a mesh can be
-// welded while it is read.
-class PointWelder {
+// welded while it is read. Real is float or double.
+template <class Real>
+class PointWelderOf {
 public:
     // The number of the point (x, y, z).
-    std::uint32_t add(const float p[3]);
+    std::uint32_t add(const Real p[3]);
     // Distinct points so far.
     std::size_t size() const { return points_.size() / 3; }
-    // The distinct points, 3 floats each, as first seen; the welder is left empty.
-    std::vector<float> takePoints();
+    // The distinct points, 3 coordinates each, as first seen; the welder is left empty.
+    std::vector<Real> takePoints();
 
 private:
     void grow();
 
     std::vector<std::uint32_t> slots_;  // open addressing, at most half full
-    std::vector<float> points_;
+    std::vector<Real> points_;
 };
+
+using PointWelder = PointWelderOf<float>;
 
 // Numbers the points of xyz (3 floats each, count points) as PointWelder does;
 // distinct receives how many there are.

@@ -1,6 +1,7 @@
 #include "tools/inertial/meshwriter.h"
 
 #include <fcntl.h>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,22 +239,23 @@ std::string withoutAnnotations(std::string_view text)
 }
 
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
-                           float boundingRadius)
+                           float boundingRadius, double scale)
 {
     std::ostringstream node;
-    auto row = [&](const Vec3& v, const char* end) {
-        node << "    " << v[0] << ' ' << v[1] << ' ' << v[2] << end << '\n';
+    auto row = [&](const Vec3& v, double factor, const char* end) {
+        node << "    " << v[0] * factor << ' ' << v[1] * factor << ' ' << v[2] * factor << end
+             << '\n';
     };
     node << "WorldInfo {\n"
          << "  info\n"
          << "  [\n";
-    row(inertiaTensor[0], "");
-    row(inertiaTensor[1], "");
-    row(inertiaTensor[2], ",");
-    row(boxMin, ",");
-    row(boxMax, ",");
+    row(inertiaTensor[0], scale * scale, "");
+    row(inertiaTensor[1], scale * scale, "");
+    row(inertiaTensor[2], scale * scale, ",");
+    row(boxMin, scale, ",");
+    row(boxMax, scale, ",");
     const double radius = boundingRadius;
-    node << "    " << radius + 0.02 * radius << ",\n";
+    node << "    " << (radius + 0.02 * radius) * scale << ",\n";
     node << "  ]\n"
          << "  title \"IT&BB\"\n"
          << "}\n";
@@ -262,44 +264,57 @@ std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, con
 
 namespace {
 
+// Coordinate x on axis k of a point as the new file writes it: x is in local
+// coordinates (meshPoints) or, with local unset, in input coordinates (the
+// input's own point list).
+double written(const ToolState& state, float x, int k, bool local)
+{
+    if (!local) return movedCoordinate(state, x, k);
+    return double(x - state.localCentre[k]) * state.localScale;
+}
+
 // Whether the results and the moved points can be written as numbers.
-bool writable(const ToolState& state, const std::vector<float>& points, std::ostream& out)
+bool writable(const ToolState& state, const std::vector<float>& points, bool local,
+              std::ostream& out)
 {
     bool finite = true;
     for (std::size_t i = 0; i < points.size() && finite; ++i)
-        finite = std::isfinite(movedCoordinate(state, points[i], static_cast<int>(i % 3)));
+        finite = std::isfinite(written(state, points[i], static_cast<int>(i % 3), local));
     if (!state.hasMassProperties || !finite || !allFinite(&state.inertiaTensor[0][0], 9) ||
         !allFinite(state.boxMin.data(), 3) || !allFinite(state.boxMax.data(), 3) ||
-        !std::isfinite(state.boundingRadius)) {
+        !std::isfinite(state.boundingRadius) || !std::isfinite(state.localScale)) {
         out << "Vysledky vypoctu nejsou platna cisla, soubor se neuklada.\n";
         return false;
     }
     return true;
 }
 
-// Appends one number as an output stream writes a float by default (six
+// Appends one number as an output stream writes it by default (six
 // significant digits, as printf's %g), or, with exact set, the shortest text
-// that reads back as the same float.
-void appendNumber(std::string& text, float value, bool exact)
+// that reads back as the same float (nine digits where the value is a float
+// times a scale other than 1).
+void appendNumber(std::string& text, double value, bool exact, bool scaled)
 {
     char digits[32];
     const std::to_chars_result r =
-        exact ? std::to_chars(digits, digits + sizeof digits, value)
-              : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+        !exact ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6)
+        : scaled ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 9)
+                 : std::to_chars(digits, digits + sizeof digits, static_cast<float>(value));
     text.append(digits, r.ptr);
 }
 
 // Appends the numbers of a point list after its "[", each point moved to the
 // centre of mass: three points to a line, five blanks of indent, closed by "]".
 void appendPointList(NewFile& file, const ToolState& state, const std::vector<float>& points,
-                     bool exact)
+                     bool local, bool exact)
 {
     file.append("\n     ");
     const std::size_t count = points.size() / 3;
     for (std::size_t p = 0; p < count; ++p) {
         std::string& text = file.text();
         for (int k = 0; k < 3; ++k) {
-            appendNumber(text, movedCoordinate(state, points[3 * p + k], k), exact);
+            appendNumber(text, written(state, points[3 * p + k], k, local), exact,
+                         state.localScale != 1.0);
             text += ' ';
         }
         if (p + 1 == count) text += ']';
@@ -314,7 +329,8 @@ bool save(NewFile& file, const ToolState& state, std::ostream& out)
 {
     // A file whose last line has no line end (a comment, say) would swallow the node's first line.
     if (!file.atLineStart()) file.append("\n");
-    file.append(annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, state.boundingRadius));
+    file.append(annotationNode(state.inertiaTensor, state.boxMin, state.boxMax, state.boundingRadius,
+                               state.localScale));
     if (!file.finish()) {
         out << "Nepodarilo se otevrit soubor pro zapis\n";
         return false;
@@ -326,7 +342,7 @@ bool save(NewFile& file, const ToolState& state, std::ostream& out)
 // shape with the moved points and the triangles.
 bool writeImportedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
 {
-    if (!writable(state, state.meshPoints, out)) return false;
+    if (!writable(state, state.meshPoints, true, out)) return false;
     NewFile file(importedFileName(fileName));
     file.append("#VRML V2.0 utf8\n"
                 "# Moved to its centre of mass by inertial; the node at the end carries its mass\n"
@@ -336,7 +352,7 @@ bool writeImportedMesh(const ToolState& state, const std::string& fileName, std:
                 "  geometry IndexedFaceSet {\n"
                 "    coord Coordinate {\n"
                 "      point [");
-    appendPointList(file, state, state.meshPoints, true);
+    appendPointList(file, state, state.meshPoints, true, true);
     file.append("\n    }\n"
                 "    coordIndex [\n");
     const std::vector<std::uint32_t>& corners = state.meshTriangles;
@@ -357,11 +373,111 @@ bool writeImportedMesh(const ToolState& state, const std::string& fileName, std:
     return save(file, state, out);
 }
 
+// The input's text, gzipped or not (zlib reads plain files as they are); false when it cannot
+// be read.
+bool readSceneText(const std::string& fileName, std::string& text)
+{
+    gzFile in = ::gzopen(fileName.c_str(), "rb");
+    if (in == nullptr) return false;
+    char chunk[1 << 16];
+    int got;
+    while ((got = ::gzread(in, chunk, sizeof chunk)) > 0) text.append(chunk, std::size_t(got));
+    return ::gzclose(in) == Z_OK && got == 0;
+}
+
+// Skips a bracketed or braced group whose opening item is next; false at the end of the text.
+bool skipGroup(VrmlScanner& scanner)
+{
+    std::string_view item;
+    std::size_t at;
+    if (!scanner.next(item, at)) return false;
+    if (item != "[" && item != "{") return true;  // a single item (a URL string, say)
+    bool titled;
+    return skipNodeBody(scanner, titled);
+}
+
+// The statements of a VRML text that cannot stand among a node's children:
+// PROTO and EXTERNPROTO declarations and ROUTEs, each [begin, end) in the text.
+struct Statements {
+    std::vector<std::pair<std::size_t, std::size_t>> protos, routes;
+};
+
+Statements outsideStatements(std::string_view text)
+{
+    Statements found;
+    VrmlScanner scanner(text);
+    std::string_view item, ignored;
+    std::size_t at, skip;
+    int depth = 0;
+    while (scanner.next(item, at)) {
+        if (item == "{" || item == "[") ++depth;
+        else if (item == "}" || item == "]") --depth;
+        else if (depth == 0 && (item == "PROTO" || item == "EXTERNPROTO")) {
+            // name, interface [ ... ], then the body { ... } or the URL(s).
+            if (scanner.next(ignored, skip) && skipGroup(scanner) && skipGroup(scanner))
+                found.protos.emplace_back(at, scanner.position());
+        } else if (depth == 0 && item == "ROUTE") {
+            if (scanner.next(ignored, skip) && scanner.next(ignored, skip) &&
+                scanner.next(ignored, skip))
+                found.routes.emplace_back(at, scanner.position());
+        }
+    }
+    return found;
+}
+
+// Number text that reads back as the same float.
+std::string floatText(double value)
+{
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, value,
+                                             std::chars_format::general, 9).ptr);
+}
+
+// A scene read through Coin keeps its text whole, transforms and all: it is
+// put inside one Transform that moves the body as drawn by minus its centre
+// of mass, so that the node appended describes the body the file draws.
+bool writeSceneMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
+{
+    std::string input;
+    if (!readSceneText(fileName, input)) {
+        out << "Vstupni soubor se od nacteni zmenil nebo ho nelze precist.\n";
+        return false;
+    }
+    if (!writable(state, {}, true, out)) return false;
+    const std::string text = withoutAnnotations(input);
+    std::size_t bodyStart = 0;
+    if (text.compare(0, 5, "#VRML") == 0) bodyStart = std::min(text.find('\n'), text.size());
+    const std::string_view body = std::string_view(text).substr(bodyStart);
+    const Statements outside = outsideStatements(body);
+
+    NewFile file(newFileName(withoutCompression(fileName)));
+    file.append(bodyStart > 0 ? text.substr(0, bodyStart) : "#VRML V2.0 utf8");
+    file.append("\n# Moved to its centre of mass by inertial: the scene as drawn, in one Transform;"
+                "\n# the node at the end carries its mass properties.\n");
+    for (const auto& [b, e] : outside.protos) file.append(std::string(body.substr(b, e - b)) + "\n");
+    const Vec3d centre = centreOfMassDouble(state);
+    file.append("Transform {\n  translation " + floatText(-centre[0]) + ' ' + floatText(-centre[1]) +
+                ' ' + floatText(-centre[2]) + "\n  children [\n");
+    std::size_t copied = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> cut = outside.protos;
+    cut.insert(cut.end(), outside.routes.begin(), outside.routes.end());
+    std::sort(cut.begin(), cut.end());
+    for (const auto& [b, e] : cut) {
+        file.append(body.substr(copied, b - copied));
+        copied = e;
+    }
+    file.append(body.substr(copied));
+    file.append("\n  ]\n}\n");
+    for (const auto& [b, e] : outside.routes) file.append(std::string(body.substr(b, e - b)) + "\n");
+    return save(file, state, out);
+}
+
 }  // namespace
 
 bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std::ostream& out)
 {
     if (state.imported) return writeImportedMesh(state, fileName, out);
+    if (state.scene) return writeSceneMesh(state, fileName, out);
 
     // The input once more, as read moments ago: its text before the point
     // list is kept, the list is read again with the reader's own rules.
@@ -379,19 +495,20 @@ bool writeAnnotatedMesh(const ToolState& state, const std::string& fileName, std
         out << "Vstupni soubor se od nacteni zmenil nebo ho nelze precist.\n";
         return false;
     }
-    if (!writable(state, points, out)) return false;
+    if (!writable(state, points, false, out)) return false;
 
     // The file's text around the point list loses any earlier annotation: the
     // programs read the first one they find, so only the new one may remain.
     NewFile file(newFileName(fileName));
     file.append(withoutAnnotations(std::string_view(input).substr(0, state.pointListStart)));
-    appendPointList(file, state, points, false);
+    appendPointList(file, state, points, false, false);
     file.append(withoutAnnotations(std::string_view(input).substr(listEnd)));
     return save(file, state, out);
 }
 
 std::string writtenFileName(const ToolState& state, const std::string& fileName)
 {
+    if (state.scene) return newFileName(withoutCompression(fileName));
     return state.imported ? importedFileName(fileName) : newFileName(fileName);
 }
 

@@ -14,9 +14,11 @@
 
 namespace inertial {
 
-// The "IT&BB" node as text, twelve lines, each ended by a line break.
+// The "IT&BB" node as text, twelve lines, each ended by a line break. The
+// values are given in local units and written times scale (the tensor times
+// its square), in double.
 std::string annotationNode(const Matrix3& inertiaTensor, const Vec3& boxMin, const Vec3& boxMax,
-                           float boundingRadius);
+                           float boundingRadius, double scale = 1.0);
 
 // The VRML text without its WorldInfo nodes titled "IT&BB" (a DEF name before
 // one goes with it); a node alone on its lines takes those lines along. Every

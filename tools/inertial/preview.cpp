@@ -71,13 +71,33 @@ void drawMesh()
     }
 }
 
+// The bounding sphere, 1.02 times the radius, as a veil over the mesh: drawn
+// after it, blended at the alpha of its colour, and not hiding what lies
+// behind it from the depth test. Then the polygon mode the keys chose.
+void drawSphere(GLint mode)
+{
+    if (g_tool->boundingRadius > 0.0f) {
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(0.9f, 0.9f, 0.9f, 0.1f);
+        // 250 by 250: freeglut indexes a sphere's vertices with 16 bits, and
+        // past about 65 000 vertices the indices wrap and the sphere breaks up.
+        glutSolidSphere(g_tool->boundingRadius * 1.02, kSphereSlices, kSphereSlices);
+        glDisable(GL_BLEND);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
 void display()
 {
-    const Vec3& centre = g_tool->centreOfMass;
+    // Drawn in local units (the input's over localScale), as the mesh is.
+    const Vec3d input = centreOfMassDouble(*g_tool);
+    Vec3 centre;
+    for (int k = 0; k < 3; ++k) centre[k] = static_cast<float>(input[k] / g_tool->localScale);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glTranslatef(0.0f, 0.0f, -g_view.distance);
-    glTranslatef(0.0f, 0.0f, zoomShift(g_view));
+    glTranslatef(0.0f, 0.0f, -eyeDistance(g_view));
     glRotatef(static_cast<float>(g_view.rotX), 1.0f, 0.0f, 0.0f);
     glRotatef(static_cast<float>(g_view.rotY), 0.0f, 1.0f, 0.0f);
 
@@ -85,18 +105,16 @@ void display()
     glColor3f(0.0f, 1.0f, 0.0f);
     glPushMatrix();
     if (g_view.shiftToCentre) glTranslatef(-centre[0], -centre[1], -centre[2]);
+    // With the sphere on, the mesh is drawn in blue lines (whatever keys 1 to 3 chose).
+    GLint mode[2] = {GL_LINE, GL_LINE};
     if (g_view.showSphere) {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glColor4f(0.9f, 0.9f, 0.9f, 0.1f);
-        // 250 by 250: freeglut indexes a sphere's vertices with 16 bits, and
-        // past about 65 000 vertices the indices wrap and the sphere breaks up.
-        if (g_tool->boundingRadius > 0.0f)
-            glutSolidSphere(g_tool->boundingRadius * 1.02, kSphereSlices, kSphereSlices);
+        glGetIntegerv(GL_POLYGON_MODE, mode);
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
     // The mesh as moved to its centre of mass.
     drawMesh();
+    if (g_view.showSphere) drawSphere(mode[0]);
     // The origin is the centre of mass of the drawn mesh; the centre marker
     // sits where the centre of mass was in the input file's coordinates.
     if (g_view.showOrigin) drawMarker(0.0f, 0.0f, 0.0f);
@@ -148,8 +166,11 @@ void keyboard(unsigned char key, int, int)
 
 void mouse(int button, int state, int x, int y)
 {
+    // freeglut reports the wheel as buttons 3 (up) and 4 (down).
     const MouseButton which = button == GLUT_LEFT_BUTTON    ? MouseButton::Left
                               : button == GLUT_RIGHT_BUTTON ? MouseButton::Right
+                              : button == 3                 ? MouseButton::WheelUp
+                              : button == 4                 ? MouseButton::WheelDown
                                                             : MouseButton::Other;
     previewMouse(g_view, which, state == GLUT_DOWN, x, y);
     glutPostRedisplay();
@@ -168,16 +189,30 @@ void initGL()
     glEnable(GL_POINT_SMOOTH);
     glLineWidth(1.0f);
     glEnable(GL_LINE_SMOOTH);
-    // For faces mode: a light by the eye (placed while the model-view matrix is the identity),
-    // both sides lit so that an inward-wound or open mesh still shows, the colour as material.
-    const GLfloat atEye[4] = {0.3f, 0.5f, 1.0f, 0.0f};  // from a little above and left of the eye
-    const GLfloat dim[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    // For faces mode: lights fixed to the eye (placed while the model-view matrix is the
+    // identity), both sides lit so that an inward-wound or open mesh still shows, the colour as
+    // material. A key light from the upper left and a weak fill from the lower right: faces
+    // turned towards the eye differ by how they lean, so the shape reads; a light along the
+    // view would light them all alike.
+    const GLfloat key[4] = {-0.55f, 0.65f, 0.5f, 0.0f};
+    const GLfloat keyColour[4] = {0.85f, 0.85f, 0.85f, 1.0f};
+    const GLfloat fill[4] = {0.6f, -0.4f, 0.7f, 0.0f};
+    const GLfloat fillColour[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    const GLfloat white[4] = {0.35f, 0.35f, 0.35f, 1.0f};
+    const GLfloat dim[4] = {0.12f, 0.12f, 0.12f, 1.0f};
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_POSITION, atEye);
+    glLightfv(GL_LIGHT0, GL_POSITION, key);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, keyColour);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightfv(GL_LIGHT1, GL_POSITION, fill);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, fillColour);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, dim);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
     glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHT1);
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_NORMALIZE);
@@ -189,7 +224,7 @@ void initGL()
 void runPreview(const ToolState& state, const char* programName)
 {
     g_tool = &state;
-    g_view.distance = startDistance(state.boundingRadius);
+    startView(g_view, state.boundingRadius);
     int argc = 1;
     char* argv[] = {const_cast<char*>(programName), nullptr};
     glutInit(&argc, argv);

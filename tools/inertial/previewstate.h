@@ -10,15 +10,22 @@ namespace inertial {
 // the depth range starts one unit from the eye.
 constexpr float kReferenceDistance = 50.0f;
 
+// Zoom per pixel of a right drag: the eye distance changes by this fraction
+// of itself, so that a zoom feels alike near and far.
+constexpr double kZoomPerPixel = 0.01;
+// A notch of the wheel zooms as far as this many pixels of drag.
+constexpr int kWheelPixels = 15;
+
 struct PreviewState {
     // Distance from the eye to the centre of mass at the start (units). The
-    // whole view scales with it: a drag moves distance / kReferenceDistance
-    // units a pixel along the viewing axis, the axes reach distance units each
-    // way, and the depth range is distance / kReferenceDistance to 40 times
-    // distance.
+    // whole view scales with it: the axes reach distance units each way, and
+    // the depth range is distance / kReferenceDistance to 40 times distance.
     float distance = kReferenceDistance;
-    // View: degrees about x and y, and a shift along the viewing axis in
-    // pixels of drag (zoomShift gives it in units).
+    // Nearest eye distance a zoom reaches: just outside the bounding sphere,
+    // so the eye never passes through the mesh's near side (0: no mesh).
+    float nearest = 0.0f;
+    // View: degrees about x and y, and the zoom in pixels of drag (eyeDistance
+    // gives the distance it puts the eye at).
     int rotX = 0;
     int rotY = 0;
     int zoom = 0;
@@ -49,20 +56,25 @@ enum class PreviewAction {
     Resize,  // back to the initial 500 by 500
 };
 
-enum class MouseButton { Left, Right, Other };
+enum class MouseButton { Left, Right, WheelUp, WheelDown, Other };
 
 // Start distance at which the whole mesh, bounding radius radius, fills most
 // of the 45-degree view; kReferenceDistance when there is no mesh.
 float startDistance(float boundingRadius);
 
-// The zoom of the view as a shift along the viewing axis, in units: toward
-// the eye for a positive zoom.
-float zoomShift(const PreviewState& view);
+// Starts the view on a mesh of this bounding radius: distance and nearest.
+void startView(PreviewState& view, float boundingRadius);
+
+// Distance from the eye to the centre of the view for the zoom: the start
+// distance times exp(-zoom * kZoomPerPixel), never nearer than nearest nor
+// farther than 20 times the start distance (inside the depth range).
+float eyeDistance(const PreviewState& view);
 
 // Applies a key (capitals act as small letters) and says what the window must do.
 PreviewAction previewKey(PreviewState& view, unsigned char key);
 
-// Button press or release at (x, y). The window redraws after every call.
+// Button press or release at (x, y); a wheel notch is a press of its button,
+// and zooms nearer (up) or farther (down). The window redraws after every call.
 void previewMouse(PreviewState& view, MouseButton button, bool down, int x, int y);
 
 // Pointer moved to (x, y) with a button held; true when the view changed.

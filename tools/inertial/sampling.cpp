@@ -111,9 +111,11 @@ void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
     out << '\n';
 }
 
-// Component k of a point in sampling coordinates, in input coordinates.
-float inputCoordinate(const ToolState& state, const Vec3& local, int k)
+// Component k of a point in local coordinates, in input coordinates: in
+// float, as the tool has always printed it, unless the scale is not 1.
+double inputCoordinate(const ToolState& state, const Vec3& local, int k)
 {
+    if (state.localScale != 1.0) return state.localOrigin[k] + state.localScale * local[k];
     return state.localOrigin[k] == 0.0 ? local[k]
                                        : static_cast<float>(state.localOrigin[k] + local[k]);
 }
@@ -137,14 +139,14 @@ std::vector<Pass> passesFor(int precision)
 
 }  // namespace
 
-void printTensor(const Matrix3& m, std::ostream& out)
+void printTensor(const Matrix3& m, std::ostream& out, double scale)
 {
     std::ostringstream entry;
     entry.copyfmt(out);
     for (const Vec3& row : m) {
         for (int k = 0; k < 3; ++k) {
             entry.str("");
-            entry << row[k];
+            entry << double(row[k]) * scale;
             // Ten characters wide, and never run together with the entry before.
             const std::string text = entry.str();
             if (k > 0 && text.size() >= 10) out << ' ' << text;
@@ -229,14 +231,14 @@ std::optional<Matrix3> computeInertiaTensor(ToolState& state, int a, int b, int 
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) tensor[r][k] = static_cast<float>(I[r][k] / sums.samples);
     out << "Moment setrvacnosti:\n";
-    printTensor(tensor, out);
+    printTensor(tensor, out, state.localScale * state.localScale);
     out << '\n';
     return tensor;
 }
 
 float resolvedStep(const ToolState& state)
 {
-    if (!(state.step < 0)) return state.step;
+    if (!(state.step < 0)) return static_cast<float>(state.step / state.localScale);
     float longest = 0.0f;
     for (int i = 0; i < 3; ++i) longest = std::max(longest, state.boxMax[i] - state.boxMin[i]);
     return longest / -state.step;
@@ -267,7 +269,8 @@ void moveMesh(ToolState& state, const Vec3& localCentre)
 {
     state.localCentre = localCentre;
     for (int k = 0; k < 3; ++k)
-        state.centreOfMass[k] = static_cast<float>(state.localOrigin[k] + localCentre[k]);
+        state.centreOfMass[k] =
+            static_cast<float>(state.localOrigin[k] + state.localScale * localCentre[k]);
     state.boxMax = {-9999.0f, -9999.0f, -9999.0f};
     state.boxMin = {9999.0f, 9999.0f, 9999.0f};
     float radius = -1.0f;
@@ -281,7 +284,7 @@ void moveMesh(ToolState& state, const Vec3& localCentre)
         const float* point = &state.meshPoints[3 * std::size_t(state.meshTriangles[c])];
         float squares = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            const float x = movedCoordinate(state, point[k], k);
+            const float x = point[k] - localCentre[k];
             corners[3 * c + k] = x;
             state.boxMin[k] = std::min(state.boxMin[k], x);
             state.boxMax[k] = std::max(state.boxMax[k], x);
@@ -295,21 +298,18 @@ void moveMesh(ToolState& state, const Vec3& localCentre)
 
 bool computeMassProperties(ToolState& state, std::ostream& out)
 {
-    // 1. A negative step is a number of divisions of the longest extent.
+    // 1. A negative step is a number of divisions of the longest extent; from
+    // here on the step is in local units, as the box is.
     state.step = resolvedStep(state);
+    const double inputStep = state.step * state.localScale;
     if (!(state.step > 0.0f) || !std::isfinite(state.step)) {
-        out << "Krok vysel " << state.step << ", vypocet nelze provest.\n";
+        out << "Krok vysel " << inputStep << ", vypocet nelze provest.\n";
         return false;
     }
 
-    // 2.-3. Sampling box, in sampling coordinates, and header.
-    for (int i = 0; i < 3; ++i) {
-        if (state.localOrigin[i] == 0.0) continue;
-        state.boxMin[i] = static_cast<float>(state.boxMin[i] - state.localOrigin[i]);
-        state.boxMax[i] = static_cast<float>(state.boxMax[i] - state.localOrigin[i]);
-    }
+    // 2.-3. Sampling box and header.
     widenBox(state);
-    out << "krok: " << state.step << '\n';
+    out << "krok: " << inputStep << '\n';
     out << "presnost: " << state.precision << "\n\n";
     out << "Vypocet teziste: \n\n";
 
@@ -349,7 +349,7 @@ bool computeMassProperties(ToolState& state, std::ostream& out)
     for (Vec3& row : tensor)
         for (float& x : row) x /= static_cast<float>(passes.size());
     out << "Vysledny moment setrvacnosti:\n";
-    printTensor(tensor, out);
+    printTensor(tensor, out, state.localScale * state.localScale);
     out << '\n';
 
     state.inertiaTensor = tensor;

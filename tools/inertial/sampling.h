@@ -13,15 +13,16 @@
 
 namespace inertial {
 
-// Prints the rows of a tensor, each entry right-aligned in ten characters, and
-// a longer entry after a blank, so that two entries never run together.
-void printTensor(const Matrix3& m, std::ostream& out);
+// Prints the rows of a tensor, each entry (times scale, in double)
+// right-aligned in ten characters, and a longer entry after a blank, so that
+// two entries never run together.
+void printTensor(const Matrix3& m, std::ostream& out, double scale = 1.0);
 
 // Rounds value to the given number of decimals, halves away from zero.
 float roundTo(double value, int decimals);
 
-// The step the computation uses: the step, or for a negative step -N the
-// longest extent of the box as read over N.
+// The step the computation uses, in local units: the step, or for a negative
+// step -N the longest extent of the box as read over N.
 float resolvedStep(const ToolState& state);
 
 // The size of the sampling grid for the step, the precision and the box as
@@ -41,14 +42,14 @@ struct GridEstimate {
 };
 GridEstimate estimateGrid(const ToolState& state);
 
-// Moves the mesh so that the point localCentre (in sampling coordinates) is its
+// Moves the mesh so that the point localCentre (in local coordinates) is its
 // origin: localCentre, centreOfMass, triangleVertices (from meshPoints and
 // meshTriangles), the box (widened by the step's margins) and boundingRadius.
 void moveMesh(ToolState& state, const Vec3& localCentre);
 
 // One centre-of-mass pass over rawModel with grid plane (a, b) and columns
 // along c (a, b, c a permutation of 0, 1, 2). Prints its progress and its
-// result in input coordinates; returns it in sampling coordinates.
+// result in input coordinates; returns it in local coordinates.
 // Empty when no grid node lies inside the body (then a message is printed).
 std::optional<Vec3> computeCentreOfMass(ToolState& state, int a, int b, int c, std::ostream& out);
 

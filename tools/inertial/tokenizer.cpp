@@ -23,13 +23,22 @@ bool isBracket(char ch) { return ch == '[' || ch == ']'; }
 
 bool Tokenizer::next(std::string_view& token)
 {
-    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    // Blanks, and comments from "#" to the end of the line, as VRML has them.
+    while (pos_ < text_.size() && (isBlank(text_[pos_]) || text_[pos_] == '#')) {
+        if (text_[pos_] == '#') {
+            while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
+        } else {
+            ++pos_;
+        }
+    }
     if (pos_ >= text_.size()) return false;
     const std::size_t begin = pos_;
     if (isBracket(text_[pos_])) {
         ++pos_;
     } else {
-        while (pos_ < text_.size() && !isBlank(text_[pos_]) && !isBracket(text_[pos_])) ++pos_;
+        while (pos_ < text_.size() && !isBlank(text_[pos_]) && !isBracket(text_[pos_]) &&
+               text_[pos_] != '#')
+            ++pos_;
     }
     token = text_.substr(begin, pos_ - begin);
     return true;

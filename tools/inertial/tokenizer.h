@@ -1,7 +1,9 @@
 // Tokens of a mesh text: runs of characters separated by white space. Commas
 // count as white space (VRML uses them only to separate values), and "[" and
 // "]" are tokens of their own even when glued to a word or a number, so
-// "point[", "1 2 3,4 5 6" and "6]" all split the way a reader expects.
+// "point[", "1 2 3,4 5 6" and "6]" all split the way a reader expects. A "#"
+// starts a comment that runs to the end of its line, as in VRML, wherever it
+// stands: between the numbers of a list as well.
 #ifndef VOIDRUN_TOOLS_INERTIAL_TOKENIZER_H
 #define VOIDRUN_TOOLS_INERTIAL_TOKENIZER_H
 
