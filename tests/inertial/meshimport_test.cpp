@@ -16,6 +16,7 @@
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
 #include "tools/inertial/exactmass.h"
+#include "tools/inertial/sampling.h"
 
 namespace inertial {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
     EXPECT_NE(out.str().find("Imported: 2 meshes, 16 points, 24 triangles\n"), std::string::npos);
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
-    EXPECT_TRUE(state.rawModel->finalized());
+    EXPECT_EQ(state.meshTriangles.size(), 3 * 24u);
     const ExactMassProperties exact = exactMassProperties(state.meshPoints, state.meshTriangles);
     EXPECT_NEAR(exact.volume, 2, 1e-12);
     EXPECT_NEAR(exact.centre[0], 5.5, 1e-12);
@@ -159,7 +160,9 @@ TEST_F(Import, AnImportAfterAReadKeepsNothingOfTheFileBefore)
     EXPECT_TRUE(state.triangleVertices.empty());  // made when the mesh is moved
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
-    ASSERT_TRUE(state.rawModel->finalized());
+    // The ray model is made by the computation, of this mesh alone.
+    EXPECT_FALSE(state.rawModel->finalized());
+    buildRawModel(state);
     EXPECT_EQ(state.rawModel->triangleCount(), 24u);
 }
 

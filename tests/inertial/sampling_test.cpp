@@ -193,6 +193,8 @@ TEST(Sampling, MeshIsMovedToItsCentreOfMass)
     const std::vector<float> before = state.triangleVertices;
     std::ostringstream out;
     ASSERT_TRUE(computeMassProperties(state, out));
+    EXPECT_TRUE(state.triangleVertices.empty());  // made for the preview only
+    moveCorners(state);
     ASSERT_EQ(state.triangleVertices.size(), before.size());
     float radius = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -279,6 +281,9 @@ TEST(Sampling, FarFromTheOriginTheGridIsTheMeshsOwn)
                 EXPECT_NEAR(state.inertiaTensor[i][j], reference.inertiaTensor[i][j], 1e-6);
         }
         // The moved mesh is the box about its centre of mass, as near the origin.
+        moveCorners(state);
+        moveCorners(reference);
+        ASSERT_EQ(state.triangleVertices.size(), 108u);
         for (std::size_t k = 0; k < state.triangleVertices.size(); ++k)
             EXPECT_NEAR(state.triangleVertices[k], reference.triangleVertices[k], 1e-6);
     }

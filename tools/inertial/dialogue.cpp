@@ -255,6 +255,16 @@ std::uint64_t largestText()
     return std::max<std::uint64_t>(64ull << 20, physical / 32);
 }
 
+// The program keeps freed memory in its heap (main.cpp). Each step of a large mesh frees the
+// lists of the step before, but what the next one allocates may not fit in them: given back to
+// the system between the steps, they do not come on top of it.
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 struct InputRead {
     ReadResult result = ReadResult::Ok;
     bool notAsDrawn = false;  // a scene Coin could not read, measured as written (warned)
@@ -495,18 +505,16 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             << (state.skippedFaces == 1 ? "" : "s")
             << " of fewer than three distinct corners left out\n";
     // The corners are made anew, moved, by the computation; their memory serves the
-    // topology meanwhile.
+    // topology meanwhile, and so does what the reader has freed.
     std::vector<float>().swap(state.triangleVertices);
-    const MeshSolid solid = analyseSolid(state.meshPoints, state.meshTriangles);
+    giveBackFreedMemory();
+    MeshSolid solid = analyseSolid(state.meshPoints, state.meshTriangles);
+    solid.dropTriangleLists();  // only its counts are used from here on
     const MeshDefects& defects = solid.topology.defects;
     const ShellOrientation& shells = solid.shells;
     const std::optional<ExactMassProperties>& exact = solid.exact;
     const bool sameSolid = exact && !shells.windingDiffersFromParity();
-#if defined(__GLIBC__)
-    // The topology's lists are freed, but the program keeps freed memory in its heap (main.cpp);
-    // given back now, the moved corners do not come on top of it.
-    ::malloc_trim(0);
-#endif
+    giveBackFreedMemory();
 
     // 5.-6. Compute and save; a failed computation saves nothing (unless --exact has the
     // exact values written instead).

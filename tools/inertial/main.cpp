@@ -7,6 +7,7 @@
 
 #include "tools/inertial/dialogue.h"
 #include "tools/inertial/preview.h"
+#include "tools/inertial/sampling.h"
 #include "tools/inertial/toolstate.h"
 
 namespace {
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+   
+   
     const inertial::Arguments args = inertial::parseArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "inertial: " << args.error << "\n\n" << inertial::usage();
@@ -50,6 +53,10 @@ int main(int argc, char** argv)
         std::cerr << "inertial: no display available, preview skipped\n";
         return done;
     }
+    // The preview draws the mesh moved to its centre of mass; the ray models are done with.
+    g_state.rawModel = inertial::newCollisionModel3D();
+    g_state.centredModel = inertial::newCollisionModel3D();
+    inertial::moveCorners(g_state);
     inertial::runPreview(g_state, argv[0]);
     return done;
 }

@@ -140,15 +140,40 @@ template class PointWelderOf<double>;
 
 std::vector<std::uint32_t> weldPoints(const float* xyz, std::size_t count, std::size_t& distinct)
 {
-    PointWelder welder;
+    // As PointWelder, with the table's slots naming the first point at each position among the
+    // points given: no copy of them.
+    std::size_t size = 64;
+    while (size < 2 * count) size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, kNone);
     std::vector<std::uint32_t> ids(count);
-    for (std::size_t p = 0; p < count; ++p) ids[p] = welder.add(xyz + 3 * p);
-    distinct = welder.size();
+    distinct = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        const float* point = xyz + 3 * p;
+        for (std::size_t slot = hashOf(point) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t first = slots[slot];
+            if (first == kNone) {
+                slots[slot] = static_cast<std::uint32_t>(p);
+                ids[p] = static_cast<std::uint32_t>(distinct++);
+                break;
+            }
+            if (samePosition(point, xyz + 3 * std::size_t(first))) {
+                ids[p] = ids[first];
+                break;
+            }
+        }
+    }
     return ids;
 }
 
-MeshTopology analyseTopology(const std::vector<float>& points,
-                             const std::vector<std::uint32_t>& corners)
+namespace {
+
+// The triangle across each edge of each triangle (kNone for an edge used once or more than
+// twice), and the edges' defects; hasEdges marks the triangles of three distinct corners.
+// Its lists by point are gone when it returns, before the shells are coloured.
+std::vector<Neighbour> findNeighbours(const std::vector<float>& points,
+                                      const std::vector<std::uint32_t>& corners,
+                                      std::vector<bool>& hasEdges, MeshDefects& defects)
 {
     const std::size_t triangles = corners.size() / 3;
     std::size_t distinct = 0;
@@ -157,7 +182,7 @@ MeshTopology analyseTopology(const std::vector<float>& points,
 
     // The triangle corners at each welded point (3 * triangle + corner), of the
     // triangles that have three distinct corners.
-    std::vector<bool> hasEdges(triangles);
+    hasEdges.assign(triangles, false);
     std::vector<std::uint32_t> first(distinct + 1, 0);
     for (std::size_t t = 0; t < triangles; ++t) {
         const std::uint32_t a = corner(t, 0), b = corner(t, 1), c = corner(t, 2);
@@ -178,8 +203,6 @@ MeshTopology analyseTopology(const std::vector<float>& points,
     // A closed, consistently wound surface uses every edge twice, once each
     // way. Each edge of each triangle is looked up among the triangles at its
     // first point; an edge used more than twice is counted by its lowest triangle.
-    MeshTopology topology;
-    MeshDefects& defects = topology.defects;
     std::vector<Neighbour> neighbours = hugeVector<Neighbour>(3 * triangles, kNone);
     for (std::size_t t = 0; t < triangles; ++t) {
         if (!hasEdges[t]) continue;
@@ -202,6 +225,18 @@ MeshTopology analyseTopology(const std::vector<float>& points,
             else if (lowest == t) ++defects.overusedEdges;
         }
     }
+    return neighbours;
+}
+
+}  // namespace
+
+MeshTopology analyseTopology(const std::vector<float>& points,
+                             const std::vector<std::uint32_t>& corners)
+{
+    MeshTopology topology;
+    std::vector<bool> hasEdges;
+    const std::vector<Neighbour> neighbours =
+        findNeighbours(points, corners, hasEdges, topology.defects);
     colourShells(neighbours, hasEdges, topology);
     return topology;
 }
