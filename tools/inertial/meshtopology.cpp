@@ -200,29 +200,42 @@ std::vector<Neighbour> findNeighbours(const std::vector<float>& points,
                     at[fill[corner(t, k)]++] = static_cast<std::uint32_t>(3 * t + k);
     }
 
-    // A closed, consistently wound surface uses every edge twice, once each
-    // way. Each edge of each triangle is looked up among the triangles at its
-    // first point; an edge used more than twice is counted by its lowest triangle.
+    // A closed, consistently wound surface uses every edge twice, once each way. The uses of
+    // each edge are gathered at its lower point: each corner there gives the edge that leaves
+    // it for the next corner and the one that arrives from the corner before, and these are
+    // sorted by their other point. The work grows with the triangles at a point times their
+    // logarithm, not with their square (a fan of a million triangles about one point).
+    struct Use {
+        std::uint32_t other;     // the edge's other point
+        std::uint32_t triangle;
+        std::uint8_t edge;       // the triangle's edge k, from its corner k to corner k + 1
+        bool leaving;            // the edge runs from the point to the other
+    };
+    std::vector<Use> uses;
     std::vector<Neighbour> neighbours = hugeVector<Neighbour>(3 * triangles, kNone);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        if (!hasEdges[t]) continue;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t from = corner(t, k), to = corner(t, (k + 1) % 3);
-            std::size_t uses = 1, lowest = t;
-            Neighbour across = kNone;
-            for (std::uint32_t i = first[from]; i < first[from + 1]; ++i) {
-                const std::size_t other = at[i] / 3;
-                const int c = static_cast<int>(at[i] % 3);
-                if (other == t) continue;
-                const bool same = corner(other, (c + 1) % 3) == to;
-                if (!same && corner(other, (c + 2) % 3) != to) continue;
-                ++uses;
-                lowest = std::min(lowest, other);
-                across = static_cast<Neighbour>(other << 1 | (same ? 1 : 0));
+    for (std::size_t p = 0; p < distinct; ++p) {
+        uses.clear();
+        for (std::uint32_t i = first[p]; i < first[p + 1]; ++i) {
+            const std::uint32_t t = at[i] / 3;
+            const int c = static_cast<int>(at[i] % 3);
+            const std::uint32_t next = corner(t, (c + 1) % 3), before = corner(t, (c + 2) % 3);
+            if (next > p) uses.push_back({next, t, static_cast<std::uint8_t>(c), true});
+            if (before > p) uses.push_back({before, t, static_cast<std::uint8_t>((c + 2) % 3), false});
+        }
+        std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.other < b.other; });
+        for (std::size_t g = 0, h = 0; g < uses.size(); g = h) {
+            while (h < uses.size() && uses[h].other == uses[g].other) ++h;
+            if (h - g == 1) {
+                ++defects.openEdges;
+            } else if (h - g == 2) {
+                const Use& a = uses[g];
+                const Use& b = uses[g + 1];
+                const Neighbour same = a.leaving == b.leaving ? 1 : 0;
+                neighbours[3 * std::size_t(a.triangle) + a.edge] = b.triangle << 1 | same;
+                neighbours[3 * std::size_t(b.triangle) + b.edge] = a.triangle << 1 | same;
+            } else {
+                ++defects.overusedEdges;
             }
-            if (uses == 1) ++defects.openEdges;
-            else if (uses == 2) neighbours[3 * t + k] = across;
-            else if (lowest == t) ++defects.overusedEdges;
         }
     }
     return neighbours;
