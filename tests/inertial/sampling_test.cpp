@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/inertial/testmeshes.h"
+#include "tools/inertial/collisionmodel.h"
 #include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
 
@@ -287,6 +288,28 @@ TEST(Sampling, FarFromTheOriginTheGridIsTheMeshsOwn)
         for (std::size_t k = 0; k < state.triangleVertices.size(); ++k)
             EXPECT_NEAR(state.triangleVertices[k], reference.triangleVertices[k], 1e-6);
     }
+}
+
+// A face repeated over and over (a mesh lying on itself): every column through it meets its
+// copies at one point, counted once, so the box samples as the box alone; the columns through
+// the copies cross more of them than the walk holds, and find them by ray queries instead.
+TEST(Sampling, AFaceRepeatedBeyondWhatAColumnHoldsSamplesAsTheFaceOnce)
+{
+    const Mesh box = testing::boxMesh({0, 0, 0}, {2, 3, 4});
+    Mesh repeated = box;
+    const std::size_t copies = CollisionModel3D::kMostColumnCrossings + 10;
+    for (std::size_t n = 0; n < copies; ++n)
+        repeated.triangles.insert(repeated.triangles.end(), box.triangles.begin(), box.triangles.begin() + 3);
+    ToolState plain, many;
+    load(plain, box, -16, 3);
+    load(many, repeated, -16, 3);
+    std::ostringstream out;
+    ASSERT_TRUE(computeMassProperties(plain, out));
+    ASSERT_TRUE(computeMassProperties(many, out));
+    EXPECT_EQ(many.centreOfMass, plain.centreOfMass);
+    EXPECT_EQ(many.inertiaTensor, plain.inertiaTensor);
+    EXPECT_EQ(many.sampledVolume, plain.sampledVolume);
+    EXPECT_EQ(many.oddColumns, 0);
 }
 
 TEST(Sampling, TensorEntriesNeverRunTogether)

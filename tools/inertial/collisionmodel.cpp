@@ -563,7 +563,7 @@ bool CollisionModel3D::rayQuery(const float origin[3], const float direction[3],
 // Every leaf whose box the line passes through (across the axis; along it the line has no
 // end), every triangle of it that the line crosses.
 template <int Axis>
-void CollisionModel3D::crossColumnAlong(const float origin[3], ColumnCrossings& column) const
+bool CollisionModel3D::crossColumnAlong(const float origin[3], ColumnCrossings& column) const
 {
     constexpr int kx = AxialRay<Axis>::KX, ky = AxialRay<Axis>::KY;
     float start[3] = {origin[0], origin[1], origin[2]};
@@ -594,22 +594,28 @@ void CollisionModel3D::crossColumnAlong(const float origin[3], ColumnCrossings& 
                     across[k][1] = (point[ky] - shift_[ky]) - line.oy;
                     crossing.z[k] = point[Axis] - shift_[Axis];
                 }
-                if (weightsOf(across[0][0], across[0][1], across[1][0], across[1][1], across[2][0],
-                              across[2][1], crossing.weights))
-                    column.crossings_.push_back(crossing);
+                if (!weightsOf(across[0][0], across[0][1], across[1][0], across[1][1], across[2][0],
+                               across[2][1], crossing.weights))
+                    continue;
+                if (column.crossings_.size() == kMostColumnCrossings) {
+                    column.crossings_.clear();
+                    return false;
+                }
+                column.crossings_.push_back(crossing);
             }
         }
     }
+    return true;
 }
 
-void CollisionModel3D::crossColumn(const float origin[3], int axis,
+bool CollisionModel3D::crossColumn(const float origin[3], int axis,
                                    ColumnCrossings& column) const
 {
     column.crossings_.clear();
-    if (!finalized_ || wide_.empty()) return;
-    if (axis == 0) crossColumnAlong<0>(origin, column);
-    else if (axis == 1) crossColumnAlong<1>(origin, column);
-    else crossColumnAlong<2>(origin, column);
+    if (!finalized_ || wide_.empty()) return true;
+    if (axis == 0) return crossColumnAlong<0>(origin, column);
+    if (axis == 1) return crossColumnAlong<1>(origin, column);
+    return crossColumnAlong<2>(origin, column);
 }
 
 bool ColumnCrossings::closestFrom(float from, float& at) const

@@ -91,8 +91,11 @@ public:
                   float segMax);
 
     // The crossings of the line through origin along +axis (origin[axis] is not used), into
-    // column (emptied first).
-    void crossColumn(const float origin[3], int axis, ColumnCrossings& column) const;
+    // column (emptied first). False, with column empty, where the line crosses more than
+    // kMostColumnCrossings triangles (a mesh lying on itself many times over): the list is
+    // not held, and ray queries find the crossings one by one.
+    bool crossColumn(const float origin[3], int axis, ColumnCrossings& column) const;
+    static constexpr std::size_t kMostColumnCrossings = 1 << 16;
 
     // Point of the last successful rayQuery, model coordinates. Returns false
     // (and leaves point alone) when the last query missed or none was made.
@@ -125,7 +128,7 @@ private:
     // (count 1 to 4), moved by shift_.
     void gather(std::uint32_t first, std::uint32_t count, Pack& pack) const;
     template <int Axis>
-    void crossColumnAlong(const float origin[3], ColumnCrossings& column) const;
+    bool crossColumnAlong(const float origin[3], ColumnCrossings& column) const;
     template <class Ray>
     bool traverse(const Ray& ray, bool closest, float segMin, float segMax, float& tHit) const;
 

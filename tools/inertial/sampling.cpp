@@ -57,9 +57,10 @@ long long wholePart(float value)
 // the grid indices of each span. A column with an odd number of crossings
 // drops its unmatched last one; such columns are counted in the state, as a
 // sign that the surface is not closed. The model is searched once a column:
-// each cast from the column's next point is answered from its crossings.
+// each cast from the column's next point is answered from its crossings (or,
+// where they are too many to hold, by a ray query of its own).
 template <class Visit>
-void walkColumns(ToolState& state, const CollisionModel3D& model, int a, int b, int c,
+void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
                  std::ostream& out, Visit visit)
 {
     const float step = state.step;
@@ -68,7 +69,20 @@ void walkColumns(ToolState& state, const CollisionModel3D& model, int a, int b, 
     out << "Vypocet skonci po " << wholePart((hi[a] - lo[a]) / step) << " \"*\" :\n";
 
     float origin[3] = {0.0f, 0.0f, 0.0f};
+    float direction[3] = {0.0f, 0.0f, 0.0f};
+    direction[c] = 1.0f;
     ColumnCrossings column;
+    bool held = true;  // the column's crossings are held
+    // The closest crossing at or past s: its coordinate along the column.
+    auto closest = [&](float s, float& hit) {
+        if (held) return column.closestFrom(s, hit);
+        origin[c] = s;
+        float point[3];
+        if (!model.rayQuery(origin, direction, true, 0.0f, 3.4e38f)) return false;
+        model.collisionPoint(point);
+        hit = point[c];
+        return true;
+    };
     std::vector<long long> entries, exits;
     long long stars = 0;
     for (long long i = 0;; ++i) {
@@ -81,13 +95,13 @@ void walkColumns(ToolState& state, const CollisionModel3D& model, int a, int b, 
             const float v = gridCoordinate(lo[b], j, step);
             if (v > hi[b]) break;
             origin[b] = v;
-            model.crossColumn(origin, c, column);
+            held = model.crossColumn(origin, c, column);
             entries.clear();
             exits.clear();
             bool inside = false;
             float s = lo[c];
             float hit = 0.0f;
-            while (s <= hi[c] && column.closestFrom(s, hit)) {
+            while (s <= hi[c] && closest(s, hit)) {
                 inside = !inside;
                 const auto node = static_cast<long long>(roundTo((hit - lo[c]) / step, 0));
                 (inside ? entries : exits).push_back(node);
