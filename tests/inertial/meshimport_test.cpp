@@ -247,6 +247,47 @@ TEST_F(Import, ABinaryStlOfTwoGigabytesOfZerosIsRefusedBeforeItIsRead)
         << out.str();
 }
 
+// A mesh that would need more memory than the tool can use: refused from its header's counts
+// or from its size before anything is allocated for it, or, where its text promises less than it
+// holds, as soon as the mesh read outgrows the budget; the state is left as it was. With the
+// machine's budget the same files are read.
+TEST_F(Import, AMeshLargerThanTheMemoryBudgetIsRefusedBeforeOrWhileItIsRead)
+{
+    const Mesh sphere = testing::sphereMesh(1.0f, {0, 0, 0}, 40, 26);  // 2000 triangles
+    const std::string before = "Import failed: its 2000 ";
+    const std::string whileRead = "Import failed: the mesh outgrows the 0.0625 MB the tool can use";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"sphere.stl", stlBinary(sphere), before + "triangles would need about 0.114 MB"},
+        {"sphere.ply", plyText(sphere), before + "faces and 1002 vertices would need about 0.114 MB"},
+        {"sphere.off", offText(sphere), before + "faces and 1002 vertices would need about 0.114 MB"},
+        {"sphere.obj", objText(sphere), whileRead},
+        {"text.stl", stlText(sphere), whileRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write(c.file, c.text);
+        ToolState state;
+        std::ostringstream out;
+        ::setenv("INERTIAL_MEMORY", "64K", 1);
+        EXPECT_EQ(importMesh(state, c.file, out), ReadResult::Malformed);
+        ::unsetenv("INERTIAL_MEMORY");
+        const std::string said = out.str();
+        EXPECT_EQ(said.substr(0, 1 + c.message.size()), "\n" + c.message) << said;
+        EXPECT_NE(said.find("the 0.0625 MB the tool can use (free memory, ulimit -v,"
+                            " INERTIAL_MEMORY)"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.substr(said.size() - 5), " !!!\n");
+        EXPECT_TRUE(state.meshTriangles.empty());
+        std::ostringstream again;
+        EXPECT_EQ(importMesh(state, c.file, again), ReadResult::Ok) << again.str();
+    }
+}
+
 TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)
 {
     // A scene of 3000 cubes for the library: some 36 000 triangles, which it holds in megabytes.
