@@ -354,5 +354,26 @@ TEST(CollisionModel, AModelOverAnIndexedMeshMovesAsOneOverItsMovedCorners)
     EXPECT_EQ(far.points, given);  // the caller's points are read, never moved
 }
 
+// A triangle named again with the same points in the same order is searched once, and crossed
+// where it was; named in another order it is a triangle of its own.
+TEST(CollisionModel, ATriangleRepeatedCornerForCornerIsSearchedOnce)
+{
+    const Mesh box = testing::boxMesh({0, 0, 0}, {1, 2, 3});
+    std::vector<std::uint32_t> numbers = box.pointNumbers();
+    const std::vector<std::uint32_t> once = numbers;
+    for (int n = 0; n < 1000; ++n) numbers.insert(numbers.end(), once.begin(), once.begin() + 6);
+    numbers.insert(numbers.end(), {once[1], once[2], once[0]});  // the first one, turned
+    CollisionModel3D plain, repeated;
+    plain.finalizeIndexed(box.points.data(), once.data(), once.size() / 3);
+    repeated.finalizeIndexed(box.points.data(), numbers.data(), numbers.size() / 3);
+    EXPECT_EQ(repeated.triangleCount(), 13u);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float x : {0.25f, 0.5f, 0.75f}) {
+            SCOPED_TRACE(::testing::Message() << "axis " << axis << " at " << x);
+            EXPECT_EQ(crossings(repeated, x, x, axis), crossings(plain, x, x, axis));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace inertial

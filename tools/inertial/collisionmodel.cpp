@@ -383,7 +383,7 @@ void CollisionModel3D::build(const std::uint32_t* triangles, std::size_t count)
     finalized_ = true;
     const std::vector<std::uint32_t> order =
         buildRayTree(points_, triangles, static_cast<std::uint32_t>(count), wide_);
-    reserveHuge(corners_, 3 * count);
+    reserveHuge(corners_, 3 * order.size());
     for (std::uint32_t t : order)
         corners_.insert(corners_.end(), triangles + 3 * std::size_t(t), triangles + 3 * std::size_t(t) + 3);
 }

@@ -80,7 +80,8 @@ public:
     // points). The points are not copied: the caller keeps them, unchanged and in place, for
     // as long as the model is used (the tool's mesh, ToolState::meshPoints). The point
     // numbers are copied, in the order the search reads them (12 bytes a triangle; with the
-    // tree, some 30 in all). Ignored once the model is finalised.
+    // tree, some 23 in all), each triangle once (see buildRayTree). Ignored once the model is
+    // finalised.
     void finalizeIndexed(const float* points, const std::uint32_t* triangles, std::size_t count);
 
     // Casts the ray origin + t * direction, t in [segMin, segMax]. With closest
@@ -113,6 +114,8 @@ public:
     // the points, moved.
     void moveBy(const float shift[3]);
 
+    // Triangles added, or once finalised those the model searches (each once, see
+    // buildRayTree).
     std::size_t triangleCount() const { return finalized_ ? corners_.size() / 3 : added_.size() / 9; }
     bool finalized() const { return finalized_; }
 

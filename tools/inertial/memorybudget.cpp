@@ -104,14 +104,21 @@ std::uint64_t memoryBudget()
 
 namespace {
 
+// Bytes in megabytes: three digits, whole above a thousand ("0.0625", "114", "3433").
+std::string megabytes(std::uint64_t bytes)
+{
+    const double mb = double(bytes) / (1 << 20);
+    std::ostringstream text;
+    if (mb >= 1000) text << std::fixed;
+    text.precision(mb >= 1000 ? 0 : 3);
+    text << mb << " MB";
+    return text.str();
+}
+
 // "the N MB the tool can use (...)"
 std::string budgetText(std::uint64_t budget)
 {
-    std::ostringstream text;
-    text.precision(3);
-    text << "the " << double(budget) / (1 << 20)
-         << " MB the tool can use (free memory, ulimit -v, INERTIAL_MEMORY)";
-    return text.str();
+    return "the " + megabytes(budget) + " the tool can use (free memory, ulimit -v, INERTIAL_MEMORY)";
 }
 
 }  // namespace
@@ -119,11 +126,8 @@ std::string budgetText(std::uint64_t budget)
 std::string refusalIfTooLarge(std::uint64_t needed, std::uint64_t budget, const std::string& what)
 {
     if (needed <= budget) return "";
-    std::ostringstream text;
-    text.precision(3);
-    text << what << " would need about " << double(needed) / (1 << 20)
-         << " MB of memory, more than " << budgetText(budget);
-    return text.str();
+    return what + " would need about " + megabytes(needed) + " of memory, more than " +
+           budgetText(budget);
 }
 
 std::string outgrown(std::uint64_t triangles, std::uint64_t points, std::uint64_t budget)

@@ -68,7 +68,7 @@ public:
     {
     }
 
-    std::vector<std::uint32_t> run(std::uint32_t count);
+    std::vector<std::uint32_t> run(std::vector<std::uint32_t> order);
 
 private:
     void cornersOf(std::uint32_t triangle, float v[9]) const
@@ -108,19 +108,18 @@ private:
     std::vector<WideNode>& nodes_;  // not owned: the model's
 };
 
-std::vector<std::uint32_t> Builder::run(std::uint32_t count)
+std::vector<std::uint32_t> Builder::run(std::vector<std::uint32_t> order)
 {
     nodes_.clear();
+    order_ = std::move(order);
+    const auto count = static_cast<std::uint32_t>(order_.size());
     if (count == 0) return {};
-    reserveHuge(order_, count);
     reserveHuge(centres_, 3 * std::size_t(count));
-    order_.resize(count);
     centres_.resize(3 * std::size_t(count));
-    for (std::uint32_t t = 0; t < count; ++t) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         float v[9];
-        cornersOf(t, v);
-        centreOf(v, &centres_[3 * std::size_t(t)]);
-        order_[t] = t;
+        cornersOf(order_[i], v);
+        centreOf(v, &centres_[3 * std::size_t(i)]);
     }
     // Room for the nodes a mesh takes, about one for twelve triangles, so that the array is
     // not moved (and held twice) as it grows.
@@ -291,12 +290,41 @@ std::uint32_t Builder::makeNode(const Range& range, Bounds& box)
     return index;
 }
 
+// The numbers of the triangles, each once: a triangle naming the same points in the same order
+// as an earlier one is left out. A table of the first of each, open addressing.
+std::vector<std::uint32_t> distinctTriangles(const std::uint32_t* triangles, std::uint32_t count)
+{
+    constexpr std::uint32_t kEmpty = 0xffffffffu;
+    std::size_t size = 64;
+    while (size < 2 * std::size_t(count)) size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots = hugeVector<std::uint32_t>(size, kEmpty);
+    std::vector<std::uint32_t> kept;
+    reserveHuge(kept, count);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const std::uint32_t* p = triangles + 3 * std::size_t(t);
+        std::uint64_t h = p[0] * 0x9e3779b97f4a7c15ull;
+        h ^= (h >> 29) + p[1] * 0xbf58476d1ce4e5b9ull;
+        h ^= (h >> 31) + p[2] * 0x94d049bb133111ebull;
+        for (std::size_t slot = (h ^ (h >> 32)) & mask;; slot = (slot + 1) & mask) {
+            if (slots[slot] == kEmpty) {
+                slots[slot] = t;
+                kept.push_back(t);
+                break;
+            }
+            const std::uint32_t* q = triangles + 3 * std::size_t(slots[slot]);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) break;  // a repeat
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> buildRayTree(const float* points, const std::uint32_t* triangles,
                                         std::uint32_t count, std::vector<WideNode>& nodes)
 {
-    return Builder(points, triangles, nodes).run(count);
+    return Builder(points, triangles, nodes).run(distinctTriangles(triangles, count));
 }
 
 }  // namespace inertial

@@ -29,9 +29,13 @@ constexpr int kMaxRayTreeDepth = 48 + 32;
 // Builds the tree over count triangles (3 point numbers each in triangles,
 // numbering the points' 3 floats each) into nodes (emptied first; node 0 is
 // the root, none for no triangles) and returns the triangle numbers in the
-// tree's order. Binned surface-area cuts on the triangles' centres; a node
-// gathers the cuts of its children until it has four. Besides what it
-// returns and the nodes, the build holds 12 bytes a triangle while it runs.
+// tree's order. A triangle that names the same points in the same order as
+// an earlier one is left out: a ray crosses it where it crosses the earlier
+// one, to the last bit, and a mesh of one triangle repeated millions of times
+// would otherwise be searched through millions of times over. Binned
+// surface-area cuts on the triangles' centres; a node gathers the cuts of its
+// children until it has four. Besides what it returns and the nodes, the
+// build holds 12 bytes a triangle while it runs (16 while it finds repeats).
 std::vector<std::uint32_t> buildRayTree(const float* points, const std::uint32_t* triangles,
                                         std::uint32_t count, std::vector<WideNode>& nodes);
 
