@@ -38,6 +38,8 @@ std::uint64_t numberIn(const std::string& path)
 }
 
 // What the memory limit of the process's control group leaves (v2, or v1's memory controller).
+// The group's folder is its path under the hierarchy's mount, or, in a container that mounts
+// its own group there, the mount itself.
 std::uint64_t groupLeft()
 {
     std::ifstream groups("/proc/self/cgroup");
@@ -46,19 +48,22 @@ std::uint64_t groupLeft()
         const std::size_t first = line.find(':'), second = line.find(':', first + 1);
         if (first == std::string::npos || second == std::string::npos) continue;
         const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        std::string limit, usage;
+        std::string mount, limit, usage;
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            limit = "/sys/fs/cgroup" + path + "/memory.max";
-            usage = "/sys/fs/cgroup" + path + "/memory.current";
+            mount = "/sys/fs/cgroup";
+            limit = "/memory.max";
+            usage = "/memory.current";
         } else if (controllers == "memory") {
-            limit = "/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes";
-            usage = "/sys/fs/cgroup/memory" + path + "/memory.usage_in_bytes";
+            mount = "/sys/fs/cgroup/memory";
+            limit = "/memory.limit_in_bytes";
+            usage = "/memory.usage_in_bytes";
         } else {
             continue;
         }
-        const std::uint64_t max = numberIn(limit), used = numberIn(usage);
-        if (max != kUnlimited && used != kUnlimited) return max > used ? max - used : 0;
+        for (const std::string& folder : {mount + line.substr(second + 1), mount}) {
+            const std::uint64_t max = numberIn(folder + limit), used = numberIn(folder + usage);
+            if (max != kUnlimited && used != kUnlimited) return max > used ? max - used : 0;
+        }
     }
     return kUnlimited;
 }
