@@ -259,3 +259,53 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// With restitution and friction the cubes, dropped by gravity, come to lie on the floor without
+// any damping: still, flat (a cube's half side is 1.8), none turning. Without them they bounce on.
+TEST(CageEndToEnd, RestitutionAndFrictionLetTheCubesComeToRest)
+{
+    const std::string gravity = e2e::writeTemp("2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n");
+    const std::string run = e2e::bin("cage-blocks") + " --headless --dt 1/60 --frames 1800 --quiet --poses --events " + gravity;
+    const auto settled = e2e::run(run + " --restitution 0.3 --friction 0.5");
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    const std::vector<Pose> poses = posesOf(settled.err);
+    ASSERT_EQ(poses.size(), 6u);
+    for (int i = 1; i <= 4; ++i) {
+        const Pose& p = poses[i];
+        EXPECT_NEAR(p.y, -BOX_HALF_WIDTH + 1.8f, 0.15f) << "cube " << i << " is not on the floor";
+        EXPECT_LT(std::hypot(p.v[0], p.v[2]), 0.01f) << "cube " << i << " still slides";
+        EXPECT_LT(std::hypot(p.w[0], p.w[1], p.w[2]), 0.01f) << "cube " << i << " still turns";
+    }
+    const std::vector<Pose> bouncing = posesOf(e2e::run(run).err);
+    ASSERT_EQ(bouncing.size(), 6u);
+    float fastest = 0;
+    for (int i = 1; i <= 4; ++i) fastest = std::max(fastest, std::hypot(bouncing[i].v[0], bouncing[i].v[1], bouncing[i].v[2]));
+    EXPECT_GT(fastest, 1.0f) << "elastic and frictionless, they should not rest";
+}
+
+// F5 / F6 and F7 / F8 step the restitution and the friction by tenths within their ranges and
+// say so as the damping keys do; a restart takes the command line's values again.
+TEST(CageEndToEnd, RestitutionAndFrictionKeys)
+{
+    std::string events;
+    int frame = 2;
+    for (const char* key : {"F6", "F5", "F5", "F7", "F8", "F8", "F8", "BACKSPACE", "F8"}) {
+        events += std::to_string(frame) + " press " + key + "\n" + std::to_string(frame + 1) + " release " + key + "\n";
+        frame += 2;
+    }
+    const auto r = runCage("cage-shapes", events, frame + 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::linesStartingWith(r.out, "Restitution: ") + e2e::linesStartingWith(r.out, "Friction: "),
+              "Restitution: 0.9\nRestitution: 0.8\nFriction: 0.1\nFriction: 0.2\nFriction: 0.3\nFriction: 0.1\n");
+    const auto given = e2e::run(e2e::bin("cage-shapes") + " --headless --frames 4 --restitution 0.5 --friction 1.5 --events " +
+                                e2e::writeTemp("2 press F6\n3 release F6\n2 press F8\n3 release F8\n"));
+    EXPECT_EQ(given.out, "Restitution: 0.6\nFriction: 1.6\n");
+    for (const char* bad : {"--restitution 1.5", "--restitution -0.1", "--friction -1", "--friction x"}) {
+        const auto refused = e2e::run(e2e::bin("cage-shapes") + " --headless --frames 1 " + bad);
+        EXPECT_EQ(refused.status, 2) << bad;
+    }
+}
+
+}  // namespace

@@ -206,7 +206,10 @@ TEST(Overlay, StatusLinesAndVisibility)
     EXPECT_EQ(statusLines(s)[6], "PAUSED: P resumes, N steps");
     // The box programs' hands-on keys are named in the box programs only.
     s.handsOn = true;
-    EXPECT_EQ(statusLines(s).back(), "mouse: left drags, right turns, wheel zooms; B drops, Home view");
+    EXPECT_EQ(statusLines(s).back(), "mouse: left drags, right turns, wheel zooms; B drops, Home view; F5-F8 contacts");
+    // The contacts' settings follow the damping.
+    s.contacts = "restitution 0.5, friction 0.2";
+    EXPECT_EQ(statusLines(s)[3], "damping 0.3, restitution 0.5, friction 0.2");
 
     Overlay overlay;
     EXPECT_FALSE(overlay.isVisible());
