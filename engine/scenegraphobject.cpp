@@ -267,8 +267,8 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         if (shape) shape->ref();
         if (collisionShape) collisionShape->unref();
         collisionShape = shape;
-        collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
-        collisionTree = buildMeshTree(collisionTriangles);
+        collisionMesh = shareCollisionMesh(shape ? triangleCorners(shape) : std::vector<SbVec3f>());
+        nodeBoxesCurrent = false;
         serial = nextSerial++;
     }
 }
@@ -364,8 +364,18 @@ void SceneGraphObject::updateTransform()
     placement.setTransform(position, orientation, scale, scaleOrientation);
     transform->matrix.setValue(placement);
     poseCurrent = false;
+    nodeBoxesCurrent = false;
     placed = now;
     placedValid = true;
+}
+
+const std::vector<float>& SceneGraphObject::getWorldNodeBoxes() const
+{
+    if (!nodeBoxesCurrent) {
+        placeNodeBoxes(collisionMesh->tree, placement, worldNodeBoxes);
+        nodeBoxesCurrent = true;
+    }
+    return worldNodeBoxes;
 }
 
 const MeshPose& SceneGraphObject::getPose() const

@@ -283,7 +283,9 @@ BENCHMARK(BM_TreeBuild)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
 // --- the box scene -----------------------------------------------------------------------------
 
 // One manager step (integration, pair passes, answers) of the cage with N blocks of 192
-// triangles. Reports the median and the slowest step alongside the mean.
+// triangles. Reports the median and the slowest step alongside the mean. Every N is timed over
+// the same first 10 simulated seconds: a scene costs more once its blocks have spread and meet,
+// and a count of steps fixed by the clock would time the start alone at large N.
 void BM_BoxSceneStep(benchmark::State& state)
 {
     const int bodies = static_cast<int>(state.range(0));
@@ -310,7 +312,8 @@ void BM_BoxSceneStep(benchmark::State& state)
         static_cast<double>(m.getCollisionCount() - before) / static_cast<double>(steps.size());
     m.deleteAllObjects();
 }
-BENCHMARK(BM_BoxSceneStep)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxSceneStep)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)
+    ->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
