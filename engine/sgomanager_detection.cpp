@@ -179,6 +179,11 @@ CollisionRecord newMeshContact(int first, int second)
 
 void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
 {
+    detectCollisions(obj, next, false);
+}
+
+void SGOManager::detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly)
+{
     const int i = next - 1;
     // Contact rule for a pair whose bounding volumes overlap: two ball-contact objects are
     // answered as spheres at once; anything with a mesh side goes to the exact test.
@@ -207,7 +212,7 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
     for (int j : partners) {
-        if (j == i || (passVolumesCurrent && !mayMeet(i, j))) continue;
+        if (j == i || (asleepOnly && !isAsleep(j)) || (passVolumesCurrent && !mayMeet(i, j))) continue;
         SceneGraphObject* other = sgoList[j];
         // Two objects that cannot move cannot meet: both static, or one static and one asleep
         // (an asleep object has no pass of its own).

@@ -92,7 +92,7 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
     //    integrating again would give each bounce that step's gravity twice.
     objA->rewindStepAcceleration();
     objB->rewindStepAcceleration();
-    if (isAsleep(a) || isAsleep(b)) wakeAll();  // a moving body meets one at rest
+    touched(a, b);  // wakes an island at rest that a moving body meets
     const Placement foundAt[2] = {placementOf(sgoList[collisions[k].first]),
                                   placementOf(sgoList[collisions[k].second])};
 
