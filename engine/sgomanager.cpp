@@ -131,6 +131,16 @@ void SGOManager::step(double time, double dt)
 
 void SGOManager::stepObjects(double time, double dt)
 {
+    // Every placement written in the step would tell the whole scene above the manager's root,
+    // one body at a time; the scene hears of the step once, at its end.
+    const SbBool notifying = root->enableNotify(FALSE);
+    advanceObjects(time, dt);
+    root->enableNotify(notifying);
+    if (notifying) root->touch();
+}
+
+void SGOManager::advanceObjects(double time, double dt)
+{
     // 1. Region identifiers collected in the last step are forgotten.
     for (SceneGraphObject* obj : sgoList)
         if (!obj->isRegion()) obj->resetRegionIds();

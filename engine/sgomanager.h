@@ -156,6 +156,8 @@ public:
     static constexpr float SEPARATION_SLOP = 0.02f;
 
 private:
+    // The work of stepObjects, while the scene above the root is not told of each change.
+    void advanceObjects(double time, double dt);
     // The pass of `obj` against the asleep objects alone (asleepOnly), or against all.
     void detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly);
     // Whether any listed object is asleep.

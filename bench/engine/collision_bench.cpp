@@ -315,6 +315,34 @@ void BM_BoxSceneStep(benchmark::State& state)
 BENCHMARK(BM_BoxSceneStep)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)
     ->Iterations(600)->Unit(benchmark::kMicrosecond);
 
+// One step of a resting pile: N blocks lying on the cage's floor under gravity with damping,
+// all asleep (the steps before are not timed; the counter `awake` says how many were not).
+void BM_RestingPileStep(benchmark::State& state)
+{
+    const int bodies = static_cast<int>(state.range(0));
+    const bench::BoxSceneFiles files(4, bench::cageHalfOfFloorFor(bodies));
+    SGOManager m;
+    bench::buildFloorScene(m, bodies);
+    Silence quiet;
+    const double dt = 1.0 / 60;
+    double time = 0;
+    m.setGravity(0, -10, 0);
+    m.setDamping(0.5f);
+    auto awake = [&] {
+        int n = 0;
+        for (int i = 1; i < m.getObjectCount(); ++i) n += !m.isAsleep(i);
+        return n;
+    };
+    for (int k = 0; k < 600 && awake() > 0; ++k, time += dt) m.step(time, dt);
+    state.counters["awake"] = awake();
+    for (auto _ : state) {
+        m.step(time, dt);
+        time += dt;
+    }
+    m.deleteAllObjects();
+}
+BENCHMARK(BM_RestingPileStep)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
