@@ -213,16 +213,19 @@ int run(const Run& r)
 
     const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
     const long out = std::count_if(bodies.begin(), bodies.end(), outside);
+    double rotational = 0;  // of the moving bodies, with the tensors the step uses
+    for (const SceneGraphObject* obj : bodies)
+        rotational += kineticEnergy(obj->getMass(), SbVec3f(0, 0, 0), obj->getAngularVelocity(), obj->getWorldInertia());
     const double reportSeconds = (frames - reportsFrom) * r.dt;
     std::printf("%s dt %g gravity %d damping %g restitution %g friction %g seed %u seconds %g: energy start %.6g 10s %.6g "
                 "end %.6g max %.6g (end %+.2f%%, 10s %+.2f%%); outside %ld of %zu (first at %.1f s); "
-                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f\n",
+                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f; rotational energy at the end %.4g\n",
                 r.scene, r.dt, r.gravity, r.damping, r.restitution, r.friction, r.seed, r.seconds, energyStart, energyTen,
                 manager.mechanicalEnergy(), energyMax,
                 100 * (manager.mechanicalEnergy() - energyStart) / std::fabs(energyStart),
                 100 * (energyTen - energyStart) / std::fabs(energyStart), out, bodies.size(),
                 firstOutside < 0 ? -1.0 : firstOutside * r.dt, restMove,
-                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds);
+                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds, rotational);
     manager.deleteAllObjects();
     return 0;
 }
