@@ -411,3 +411,69 @@ bool MeshTreePair::separatedSheared(std::uint32_t na, std::uint32_t nb) const
     return separatedAlongOwnAxes(a.nodes[na], b.nodes[nb], bIntoA, marginA) ||
            separatedAlongOwnAxes(b.nodes[nb], a.nodes[na], aIntoB, marginB);
 }
+
+namespace {
+
+// The box centre ± half of the mesh frame in the world, through the affine row-vector matrix m:
+// w = p · m, so the centre goes through m and the half extents through |m|. Worked out in double
+// and widened by far more than the rounding of the placed corners in float.
+void placeBox(const float centre[3], const float half[3], const SbMat& m, float* out)
+{
+    for (int j = 0; j < 3; ++j) {
+        double c = m[3][j], h = 0;
+        for (int i = 0; i < 3; ++i) {
+            c += static_cast<double>(centre[i]) * m[i][j];
+            h += static_cast<double>(half[i]) * std::fabs(m[i][j]);
+        }
+        const double room = 1e-4 * (std::fabs(c) + h) + 1e-30;
+        out[j] = static_cast<float>(c - h - room);
+        out[3 + j] = static_cast<float>(c + h + room);
+    }
+}
+
+bool affine(const SbMat& m)
+{
+    return m[0][3] == 0 && m[1][3] == 0 && m[2][3] == 0 && m[3][3] == 1;
+}
+
+}  // namespace
+
+bool placeNodeBoxes(const MeshTree& tree, const SbMatrix& place, std::vector<float>& out)
+{
+    out.clear();
+    const SbMat& m = place.getValue();
+    if (!affine(m)) return false;
+    out.resize(6 * tree.nodes.size());
+    for (std::size_t n = 0; n < tree.nodes.size(); ++n)
+        placeBox(tree.nodes[n].centre, tree.nodes[n].half, m, &out[6 * n]);
+    return true;
+}
+
+bool placeRootBox(const MeshTree& tree, const SbMatrix& place, float out[6])
+{
+    const SbMat& m = place.getValue();
+    if (tree.empty() || !affine(m)) return false;
+    placeBox(tree.nodes[0].centre, tree.nodes[0].half, m, out);
+    return true;
+}
+
+bool leafBoxMeets(const MeshTree& tree, const std::vector<float>& boxes, const float box[6])
+{
+    if (tree.empty() || boxes.size() != 6 * tree.nodes.size()) return !tree.empty();
+    std::uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const std::uint32_t n = stack[--top];
+        const float* b = &boxes[6 * n];
+        if (b[3] < box[0] || b[4] < box[1] || b[5] < box[2] || box[3] < b[0] || box[4] < b[1] ||
+            box[5] < b[2])
+            continue;
+        const MeshTreeNode& node = tree.nodes[n];
+        if (node.count > 0) return true;
+        if (top + 2 > 64) return true;  // deeper than any tree we build: assume it meets
+        stack[top++] = node.first + 1;
+        stack[top++] = node.first;
+    }
+    return false;
+}

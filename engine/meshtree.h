@@ -65,6 +65,18 @@ struct MeshTree
 // are left out: they cannot cross anything (Coin's intersection action skips them too).
 MeshTree buildMeshTree(const std::vector<SbVec3f>& corners);
 
+// World-frame boxes around the nodes of `tree` placed by `place` (row-vector matrix, world point
+// = mesh point · place), six floats per node (minimum x, y, z, then maximum), each widened for
+// rounding, so that the corners of a node's triangles as the exact test places them lie inside.
+// False, leaving `out` empty, for a placement that is not affine.
+bool placeNodeBoxes(const MeshTree& tree, const SbMatrix& place, std::vector<float>& out);
+// The world box of the whole tree (its root) placed so, the same way; false as above or for an
+// empty tree.
+bool placeRootBox(const MeshTree& tree, const SbMatrix& place, float out[6]);
+// Whether some leaf of `tree`, with the node boxes `boxes` of placeNodeBoxes, meets `box`
+// (touching counts).
+bool leafBoxMeets(const MeshTree& tree, const std::vector<float>& boxes, const float box[6]);
+
 // A mesh's placement in the world (Coin's row-vector matrix: world point = mesh point · place),
 // taken apart once per pose as a scale per mesh axis and a turn: row i of its 3 × 3 block is
 // scale[i] times row i of `turn`. `rigid` is false when the rows are not at right angles (a

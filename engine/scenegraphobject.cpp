@@ -5,7 +5,6 @@
 #include "engine/findnode.h"
 #include "engine/massproperties.h"
 #include "engine/meshcheck.h"
-#include "engine/meshwidth.h"
 #include "engine/objectlight.h"
 #include "engine/sgomanager.h"
 #include "engine/worldbox.h"
@@ -270,9 +269,9 @@ void SceneGraphObject::attachShape(SoSeparator* shape, int usage, bool readAnnot
         if (shape) shape->ref();
         if (collisionShape) collisionShape->unref();
         collisionShape = shape;
-        collisionTriangles = shape ? triangleCorners(shape) : std::vector<SbVec3f>();
-        collisionTree = buildMeshTree(collisionTriangles);
-        meshWidth = smallestWidth(collisionTriangles) * scale[0];
+        collisionMesh = shareCollisionMesh(shape ? triangleCorners(shape) : std::vector<SbVec3f>());
+        meshWidth = collisionMesh->width * scale[0];
+        nodeBoxesCurrent = false;
         serial = nextSerial++;
     }
 }
@@ -404,8 +403,18 @@ void SceneGraphObject::updateTransform()
     placement.setTransform(position, orientation, scale, scaleOrientation);
     transform->matrix.setValue(placement);
     poseCurrent = false;
+    nodeBoxesCurrent = false;
     placed = now;
     placedValid = true;
+}
+
+const std::vector<float>& SceneGraphObject::getWorldNodeBoxes() const
+{
+    if (!nodeBoxesCurrent) {
+        placeNodeBoxes(collisionMesh->tree, placement, worldNodeBoxes);
+        nodeBoxesCurrent = true;
+    }
+    return worldNodeBoxes;
 }
 
 const MeshPose& SceneGraphObject::getPose() const

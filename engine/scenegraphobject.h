@@ -5,10 +5,12 @@
 #include <Inventor/SbRotation.h>
 #include <Inventor/SbVec3f.h>
 
+#include "engine/collisionmesh.h"
 #include "engine/contactimpulse.h"
 #include "engine/meshtree.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,14 +92,20 @@ public:
     void setMeshName(const std::string& name) { meshName = name; }
     // Corners of the collision mesh's triangles in the object's own frame (before scaling),
     // three per triangle; gathered when the collision mesh is attached.
-    const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionTriangles; }
+    const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionMesh->triangles; }
     // Bounding-volume tree over those triangles, built when the collision mesh is attached.
-    const MeshTree& getCollisionTree() const { return collisionTree; }
+    const MeshTree& getCollisionTree() const { return collisionMesh->tree; }
+    // Both, shared with every other body of the same triangles.
+    const CollisionMesh& getCollisionMesh() const { return *collisionMesh; }
     // The placement that updateTransform last wrote into the transform node (row-vector matrix:
     // world point = mesh point · placement).
     const SbMatrix& getPlacement() const { return placement; }
     // The same placement taken apart into scale and turn, worked out once per pose.
     const MeshPose& getPose() const;
+    // World boxes of the collision tree's nodes at that placement (placeNodeBoxes), worked out
+    // once per placement: against a body that stays put, a test sees from them alone that
+    // nothing of it comes near another body. Empty when the placement is not affine.
+    const std::vector<float>& getWorldNodeBoxes() const;
     // A number that no other object, nor this one with another collision mesh, has had in this
     // process: work kept for one object's mesh is never taken for another that happens to come
     // to the same address. It changes whenever a collision mesh is attached.
@@ -231,9 +239,9 @@ private:
     SoSeparator* displayShape = nullptr;    // not referenced: a child of graph
     SoSeparator* collisionShape = nullptr;  // referenced by the object, not in graph
     std::string meshName;
-    std::vector<SbVec3f> collisionTriangles;  // body frame, three corners per triangle
-    MeshTree collisionTree;                   // over collisionTriangles
-    float meshWidth = 0;  // world units: collisionTriangles' smallest width, scaled; 0 without them
+    // Shared with the other bodies of the same triangles; never null.
+    std::shared_ptr<const CollisionMesh> collisionMesh = shareCollisionMesh({});
+    float meshWidth = 0;  // world units: the collision mesh's smallest width, scaled; 0 without one
     SbMatrix placement = SbMatrix::identity();  // as last written into `transform`
     // The pose `placement` was made from, when placedValid (compared as bits: no padding).
     struct Placed
@@ -248,6 +256,8 @@ private:
     bool placedValid = false;
     mutable MeshPose pose;                      // of `placement` when poseCurrent
     mutable bool poseCurrent = true;
+    mutable std::vector<float> worldNodeBoxes;  // of `placement` when nodeBoxesCurrent
+    mutable bool nodeBoxesCurrent = false;
     SbVec3f scale{1, 1, 1};
     int boundsTest = 2;   // 1 bounding ball, 2 bounding box
     int contactTest = 1;  // 1 exact mesh test, 2 ball contact

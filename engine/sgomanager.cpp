@@ -177,6 +177,16 @@ void SGOManager::step(double time, double dt)
 
 void SGOManager::stepObjects(double time, double dt)
 {
+    // Every placement written in the step would tell the whole scene above the manager's root,
+    // one body at a time; the scene hears of the step once, at its end.
+    const SbBool notifying = root->enableNotify(FALSE);
+    advanceObjects(time, dt);
+    root->enableNotify(notifying);
+    if (notifying) root->touch();
+}
+
+void SGOManager::advanceObjects(double time, double dt)
+{
     // 1. Region identifiers collected in the last step are forgotten.
     for (SceneGraphObject* obj : sgoList)
         if (!obj->isRegion()) obj->resetRegionIds();
@@ -191,6 +201,7 @@ void SGOManager::stepObjects(double time, double dt)
     int n = static_cast<int>(sgoList.size());
     takeAllPassVolumes();
     redone.assign(n, 0);
+    const bool someAsleep = anyAsleep();
     for (int i = 0; i < n; ++i) {
         SceneGraphObject* obj = sgoList[i];
         if (isAsleep(i)) continue;  // met in the passes of the bodies that move
@@ -205,9 +216,11 @@ void SGOManager::stepObjects(double time, double dt)
             obj->integrate(time, dt / parts);
             takePassVolume(i);
             // The last object has met all the others in their passes; cut into parts, it
-            // meets them in its own as well.
-            if (i < n - 1 || parts > 1) {
-                detectCollisions(obj, i + 1);
+            // meets them in its own as well. Asleep objects have no pass: the last object
+            // meets them in its own.
+            const bool fullPass = i < n - 1 || parts > 1;
+            if (fullPass || someAsleep) {
+                detectCollisions(obj, i + 1, !fullPass);
                 resolveCollisions(time, dt / parts);
                 collisions.clear();
             }

@@ -98,11 +98,16 @@ public:
     double mechanicalEnergy() const;
 
     // --- rest --------------------------------------------------------------------------------------
-    // With damping on, a body every point of which has stayed within REST_SHARE of its size
-    // (the distance of its farthest corner) of where it was for REST_TIME falls asleep: it keeps its pose, is not integrated, and is tested
-    // only against bodies that move. Asleep bodies wake all together, when a moving body meets
-    // one of them, when something outside the step gives one a velocity, when gravity or damping
-    // change, and when a body leaves the list.
+    // While bodies settle (settles()), a body every point of which has stayed within REST_SHARE
+    // of its size (the distance of its farthest corner) of where it was for REST_TIME may fall
+    // asleep: it
+    // keeps its pose, is not integrated, and is tested only against bodies that move. Bodies
+    // fall asleep by islands, the groups joined by the contacts they have had since they came to
+    // rest (a static body joins none): all of an island together once all of it has stayed
+    // still, and under gravity only while it rests on a static body or on an asleep one, whose
+    // island it then joins. A body in mid-flight, at the top of a hop, rests on nothing and stays
+    // awake. A moving body that meets an asleep one, or a velocity given to one from outside,
+    // wakes that body's island; gravity, damping and a change of the list wake every body.
     bool isAsleep(int index) const;
     void wakeAll();
     static constexpr double REST_TIME = 1.0;         // seconds
@@ -185,6 +190,13 @@ public:
     static constexpr float SEPARATION_SLOP = 0.02f;
 
 private:
+    // The work of stepObjects, while the scene above the root is not told of each change.
+    void advanceObjects(double time, double dt);
+    // The pass of `obj` against the asleep objects alone (asleepOnly), or against all.
+    void detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly);
+    // Whether any listed object is asleep.
+    bool anyAsleep() const;
+
     // Keeps a copy of record k, just answered, while the collision view asks for it.
     void keepAnswered(int k)
     {
@@ -221,8 +233,13 @@ private:
     void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const CollisionRecord& record,
                       const SbVec3f& shift);
     // Whether contacts are answered over patches of points (contactimpulse.h): when they lose
-    // speed or grip. Perfectly elastic frictionless contacts keep the single point.
-    bool answersPatches() const { return restitution < 1 || friction > 0; }
+    // speed or grip, or the bodies are damped (a spiked body rocked on its single point for
+    // ever at large steps). Perfectly elastic, frictionless, undamped contacts keep the single
+    // point.
+    bool answersPatches() const { return restitution < 1 || friction > 0 || damping > 0; }
+    // Whether bodies can come to rest: damped, or on contacts that lose speed or grip. Only
+    // then do resting pairs stop bouncing, get moved apart, and fall asleep.
+    bool settles() const { return damping > 0 || answersPatches(); }
     // The points where the bodies of mesh contact `record` touch, its plane moved by `shift`.
     std::vector<Vec3d> patchOf(const CollisionRecord& record, const SbVec3f& shift) const;
 
@@ -258,16 +275,39 @@ private:
     struct RestWatch
     {
         bool asleep = false;
+        int island = -1;      // while asleep: the island it fell asleep with (`islands`)
         double stillFor = 0;  // seconds
+        std::vector<int> touched;  // list indices of the bodies met since it came to rest
         SbVec3f position;     // world frame, where the body was when it last moved
         SbRotation orientation;
     };
     std::vector<RestWatch> rest;
+    std::vector<std::vector<int>> islands;  // list indices of the bodies of each asleep island
     // At the start of a step: watches for every listed body; a velocity given to an asleep body
-    // since the last step wakes everyone.
+    // since the last step wakes its island.
     void keepRestWatches();
-    // At the end of a step of `dt`: still bodies fall asleep.
+    // A contact between the objects at a and b is being answered: it wakes the island of either
+    // if asleep, and joins the two for the islands.
+    void touched(int a, int b);
+    // Wakes the island of the body at `index` if it is asleep, each body watched afresh.
+    void wakeIslandOf(int index);
+    void wake(int index);
+    void renumberIslands();
+    void fallAsleep(int index, int island, double time);
+    // Whether the still island of union-find root `root` rests on a static body (watchRest).
+    bool restsOnSomething(int root, double dt);
+    // At the end of a step of `dt`: islands that have stayed still fall asleep.
     void watchRest(double time, double dt);
+    // Scratch of watchRest, kept for its memory.
+    struct IslandScratch
+    {
+        std::vector<int> parent;   // union-find over list indices
+        std::vector<char> ready;   // still long enough
+        std::vector<char> held;    // touching a static or asleep body (by root after joining)
+        std::vector<char> allReady;
+        std::vector<int> id;       // asleep island given to each root
+    };
+    IslandScratch islandScratch;
     // By list index: whether a response has put the object back and moved it again in this
     // step (untested until the next pass); after a detonation, every object counts as moved.
     std::vector<char> redone;

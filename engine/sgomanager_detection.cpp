@@ -149,6 +149,22 @@ private:
     std::uint32_t stamp = 0;
 };
 
+// Whether the meshes of two objects may cross, judged without a walk where one of them stays
+// put: the world box of the other's whole mesh must meet a leaf box of its tree, placed once
+// for all the tests of its placement (a body inside a closed box is near none of its walls
+// most of the time). Boxes of triangles that cross share the crossing point, so a pair that
+// fails here has no crossing triangles.
+bool mayCross(const SceneGraphObject* a, const SceneGraphObject* b)
+{
+    if (!a->isStatic() && !b->isStatic()) return true;
+    const SceneGraphObject* still = a->isStatic() ? a : b;
+    const SceneGraphObject* other = a->isStatic() ? b : a;
+    float box[6];
+    const std::vector<float>& leaves = still->getWorldNodeBoxes();
+    if (leaves.empty() || !placeRootBox(other->getCollisionTree(), other->getPlacement(), box)) return true;
+    return leafBoxMeets(still->getCollisionTree(), leaves, box);
+}
+
 // A mesh-contact record for the pair, not found yet: the exact test fills it.
 CollisionRecord newMeshContact(int first, int second)
 {
@@ -162,6 +178,11 @@ CollisionRecord newMeshContact(int first, int second)
 }  // namespace
 
 void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
+{
+    detectCollisions(obj, next, false);
+}
+
+void SGOManager::detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly)
 {
     const int i = next - 1;
     // Contact rule for a pair whose bounding volumes overlap: two ball-contact objects are
@@ -191,7 +212,7 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
     for (int j : partners) {
-        if (j == i || (passVolumesCurrent && !mayMeet(i, j))) continue;
+        if (j == i || (asleepOnly && !isAsleep(j)) || (passVolumesCurrent && !mayMeet(i, j))) continue;
         SceneGraphObject* other = sgoList[j];
         if (!ignoredPairs.empty() && launchedTogether(obj, other)) continue;
         // Two objects that cannot move cannot meet: both static, or one static and one asleep
@@ -277,7 +298,7 @@ void SGOManager::testIntersection(int first, int second)
     bool placing = false;  // the triangles are placed once a walk reaches two leaves
     thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
     crossing.clear();
-    if (a->getCollisionShape() && b->getCollisionShape())
+    if (a->getCollisionShape() && b->getCollisionShape() && mayCross(a, b))
         walkMeshTrees(treeA, a->getPose(), treeB, b->getPose(),
                       [&](std::uint32_t i, std::uint32_t j) {
                           if (!placing) {

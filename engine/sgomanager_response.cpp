@@ -96,7 +96,7 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
     //    integrating again would give each bounce that step's gravity twice.
     objA->rewindStepAcceleration();
     objB->rewindStepAcceleration();
-    if (isAsleep(a) || isAsleep(b)) wakeAll();  // a moving body meets one at rest
+    touched(a, b);  // wakes an island at rest that a moving body meets
     const Placement foundAt[2] = {placementOf(sgoList[collisions[k].first]),
                                   placementOf(sgoList[collisions[k].second])};
 
@@ -104,7 +104,7 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
     //    on each other: there a pair that meets no faster than one step of gravity brings it
     //    together is lying on the other, and does not bounce. Perfectly elastic, frictionless,
     //    undamped bodies only ever bounce.
-    const bool settling = damping > 0 || restitution < 1 || friction > 0;
+    const bool settling = settles();
     restingSpeed = settling ? static_cast<float>(dt) * std::max(pull(objA), pull(objB)) : 0;
     if (collisions[k].contactType == 2) CollBall(a, b, oneStatic);
     if (collisions[k].contactType == 1) collideRigid(k, a, b, oneStatic);

@@ -8,6 +8,7 @@
 #include "shell/followcamera.h"
 #include "shell/frameclock.h"
 #include "shell/grab.h"
+#include "shell/contactkeys.h"
 #include "shell/inspector.h"
 #include "shell/keyboardstate.h"
 #include "shell/mousebuttonstate.h"
@@ -305,6 +306,7 @@ void updateOverlay(SbTime now)
     status.objects = manager->getObjectCount();
     status.collisions = manager->getCollisionCount();
     status.damping = manager->getDamping();
+    status.contacts = contactkeys::statusLine(*manager);
     status.paused = pause.isPaused();
     status.contactsShown = contacts;
     status.timeScale = timeScale.text();
@@ -349,6 +351,7 @@ void frameCallback(void*, SoSensor* sensor)
     if (advance) {
         if (program->viewKeys) program->viewKeys();
         dampingKeys();
+        if (handsOn()) contactkeys::frame(shellKeys, *manager);
         if (program->frameSteps) program->frameSteps();
     }
     orbitSteps();

@@ -1,5 +1,7 @@
 #include "shell/inspector.h"
 
+#include "shell/contactkeys.h"
+
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 #include "shell/viewray.h"
@@ -74,6 +76,7 @@ std::vector<std::string> Inspector::describe(const SGOManager& manager, int inde
     lines.push_back(format("kinetic energy %.4g", kineticEnergy(obj.getMass(), obj.getVelocity(),
                                                                  obj.getAngularVelocity(), inertia)));
     lines.push_back(manager.isAsleep(index) ? "asleep" : "awake");
+    lines.push_back("contacts: " + contactkeys::statusLine(manager));
     return lines;
 }
 

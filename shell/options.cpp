@@ -18,7 +18,8 @@ const char* const SHELL_KEYS =
     "  P                   pause and resume\n"
     "  N                   one simulation step while paused\n"
     "  Backspace           restart the scene from its start\n"
-    "  F2                  overlay: frame rate, step time, objects, collisions, damping\n"
+    "  F2                  overlay: frame rate, step time, objects, collisions, damping,\n"
+    "                      restitution and friction\n"
     "  F3                  collision view: world boxes; the last step's contact points, normals\n"
     "                      and crossing triangles\n"
     "  F4                  plots of the last 10 s: energy, simulation step time, contacts\n"
@@ -32,7 +33,9 @@ const char* const BOX_KEYS =
     "  B                   drop a body into the box; held, one more each frame\n"
     "  right button drag   turn the view about the box's centre\n"
     "  wheel, + / -        zoom in / out\n"
-    "  Home                the first view again\n";
+    "  Home                the first view again\n"
+    "  F5 / F6             restitution down / up, in tenths from 0 to 1\n"
+    "  F7 / F8             friction down / up, in tenths from 0 to 2\n";
 
 // Takes the program's own options out of argv; false with `error` set on a bad one.
 bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
@@ -53,6 +56,12 @@ bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
             if (ok) p.settings.added.push_back(added);
         } else if (arg == "--energy-log") {
             ok = r.value(p.settings.energyLog);
+        } else if (arg == "--restitution" || arg == "--friction") {
+            double v = 0;
+            const bool restitution = arg == "--restitution";
+            ok = restitution ? r.number(v, 1, "a restitution from 0 to 1")
+                             : r.number(v, std::numeric_limits<float>::max(), "a friction coefficient of 0 or more");
+            (restitution ? p.settings.restitution : p.settings.friction) = static_cast<float>(v);
         } else {
             argv[out++] = argv[r.i];
         }
@@ -116,7 +125,10 @@ std::string usageText(const Usage& usage)
                 "                      (repeatable); the file needs its mass properties: run\n"
                 "                      inertial on it first\n";
     text += "  --energy-log FILE   write one CSV row per frame, under the header\n"
-            "                      frame,time,dt,kinetic,potential,total,contacts,awake\n";
+            "                      frame,time,dt,kinetic,potential,total,contacts,awake\n"
+            "  --restitution E     restitution of every contact, 0 to 1 (default 1: elastic)\n"
+            "  --friction MU       Coulomb friction coefficient of every contact, 0 or more\n"
+            "                      (default 0: frictionless)\n";
     text += std::string("\nHarness options, for scripted and headless runs:\n") +
             windowsystem::optionsHelp() + "\nKeys:\n" + usage.keys + SHELL_KEYS +
             (usage.takesAdd ? BOX_KEYS : "");

@@ -8,6 +8,8 @@
 //   --quiet         no collision report on stdout
 //   --add FILE[:N]  (box programs) one more body, or N, from an annotated mesh; repeatable
 //   --energy-log FILE  one CSV row per frame: the energies, the contacts, the bodies awake
+//   --restitution E    of every contact, 0 to 1 (default 1: elastic)
+//   --friction MU      Coulomb friction of every contact, 0 or more (default 0: none)
 //
 // An unknown option, a stray argument or a bad value: one line and the usage on stderr, status 2.
 
@@ -35,6 +37,8 @@ struct Settings
     bool quiet = false;
     std::vector<AddedMesh> added;        // in the order given
     std::string energyLog;               // "" when not asked for
+    float restitution = 1;
+    float friction = 0;
 };
 
 // The value of --add: FILE, or FILE:N with N a whole number from 1 to MAX_ADD_COUNT. False with

@@ -32,15 +32,20 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
         format("%.0f frames per second", s.framesPerSecond),
         format("step %.1f ms, simulation %.2f ms", s.stepSeconds * 1000, s.physicsSeconds * 1000),
         format("objects %.0f, collisions %.0f", s.objects, s.collisions),
-        format("damping %.2g", s.damping),
+        format("damping %.2g", s.damping) + (s.contacts.empty() ? "" : ", " + s.contacts),
         "time scale " + s.timeScale + " ([ slower, ] faster)",
     };
     lines.push_back(s.contactsShown < 0 ? std::string("F3 shows the collision view")
                                         : format("collision view: %.0f contacts in the last step (F3 hides)",
                                                  s.contactsShown));
     if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
-    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart");
-    if (s.handsOn) lines.push_back("mouse: left drags, right turns, wheel zooms; B drops, Home view");
+    // Short lines: the window may be as narrow as 640 pixels.
+    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time scale");
+    lines.push_back("      P pause, N step, Backspace restart, Esc quit");
+    if (s.handsOn) {
+        lines.push_back("mouse: left drags, right turns, wheel zooms");
+        lines.push_back("      B drops, Home view, F5-F8 restitution, friction");
+    }
     return lines;
 }
 

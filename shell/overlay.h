@@ -25,6 +25,7 @@ struct OverlayStatus
     int objects = 0;
     int collisions = 0;         // impulses computed since the start
     float damping = 0;
+    std::string contacts;       // the contacts' restitution and friction, as contactkeys says them
     bool paused = false;
     int contactsShown = -1;     // contacts the collision view draws; -1 while it is off
     std::string timeScale = "1";  // the share of the measured time each frame steps

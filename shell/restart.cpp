@@ -1,6 +1,7 @@
 #include "shell/restart.h"
 
 #include "engine/sgomanager.h"
+#include "shell/contactkeys.h"
 #include "shell/followcamera.h"
 
 #include <Inventor/nodes/SoPerspectiveCamera.h>
@@ -16,6 +17,7 @@ SGOManager* newManager()
 {
     auto* fresh = new SGOManager;
     fresh->setCamera(camera->getCamera());
+    contactkeys::apply(*fresh, settings.restitution, settings.friction);
     return fresh;
 }
 

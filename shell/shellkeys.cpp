@@ -20,6 +20,8 @@ const Binding BINDINGS[] = {
     {ShellKey::DROP, SoKeyboardEvent::B},             {ShellKey::HOME, SoKeyboardEvent::HOME},
     {ShellKey::ZOOM_IN, SoKeyboardEvent::EQUAL},      {ShellKey::ZOOM_IN, SoKeyboardEvent::PAD_ADD},
     {ShellKey::ZOOM_OUT, SoKeyboardEvent::MINUS},     {ShellKey::ZOOM_OUT, SoKeyboardEvent::PAD_SUBTRACT},
+    {ShellKey::RESTITUTION_DOWN, SoKeyboardEvent::F5}, {ShellKey::RESTITUTION_UP, SoKeyboardEvent::F6},
+    {ShellKey::FRICTION_DOWN, SoKeyboardEvent::F7},   {ShellKey::FRICTION_UP, SoKeyboardEvent::F8},
 };
 
 }  // namespace
@@ -46,7 +48,9 @@ const char* const BOX_KEYS_HELP =
     "Drop a body (held: rain)\t\t\tB\n"
     "Turn the view\t\t\tright button\n"
     "Zoom\t\t\t\twheel, + / -\n"
-    "The first view again\t\t\tHome\n";
+    "The first view again\t\t\tHome\n"
+    "Restitution down / up\t\t\tF5 / F6\n"
+    "Friction down / up\t\t\tF7 / F8\n";
 
 void ShellKeys::handleEvent(const SoEvent* event)
 {

@@ -3,7 +3,7 @@
 // The keys every simulation program has beside its key table: Esc quits, P pauses and resumes,
 // N steps once while paused, Backspace restarts the scene, F2 shows or hides the overlay, F3 the
 // collision view, F4 the plots, I the inspector, [ and ] halve and double the time scale. The box
-// programs add B (drop a body), Home, + and - (the view).
+// programs add B (drop a body), Home, + and - (the view), F5 to F8 (restitution and friction).
 //
 // Unlike the held flags of the key table, these act once per press: a press is remembered until
 // the frame takes it, so a tap shorter than a frame still counts, and the repeated presses of a
@@ -13,7 +13,7 @@ class SoEvent;
 
 enum class ShellKey {
     QUIT, PAUSE, STEP, RESTART, OVERLAY, COLLISIONS, PLOTS, INSPECT, SLOWER, FASTER,
-    DROP, HOME, ZOOM_IN, ZOOM_OUT, COUNT
+    DROP, HOME, ZOOM_IN, ZOOM_OUT, RESTITUTION_DOWN, RESTITUTION_UP, FRICTION_DOWN, FRICTION_UP, COUNT
 };
 
 // The shell's keys as lines of the help box, after the program's own text (UTF-8): those of

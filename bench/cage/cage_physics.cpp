@@ -5,7 +5,9 @@
 //
 //   cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity] [--gravity-at FRAME]
 //                [--damping D] [--restitution E] [--friction MU] [--seed N] [--add FILE]... [--trace]
-//                [--trace-frames FROM TO]
+//                [--trace-frames FROM TO] [--curve SECONDS]
+//
+// --curve prints the mechanical energy every SECONDS of simulated time, relative to the start.
 //
 // --trace prints, when a body first leaves the box, the reports and poses of the frames before;
 // --trace-frames those of the frames FROM to TO.
@@ -51,6 +53,7 @@ struct Run
     unsigned seed = 1;
     std::vector<std::string> adds;
     bool trace = false;
+    double curve = 0;  // seconds between two points of the energy curve; 0: none
     long traceFrom = -1, traceTo = -1;  // frames whose reports and poses are all printed
 };
 
@@ -78,6 +81,8 @@ bool readArgs(int argc, char** argv, Run& run)
             else return false;
         } else if (arg == "--dt" && hasValue) {
             run.dt = std::atof(argv[++k]);
+        } else if (arg == "--curve" && hasValue) {
+            run.curve = std::atof(argv[++k]);
         } else if (arg == "--seconds" && hasValue) {
             run.seconds = std::atof(argv[++k]);
         } else if (arg == "--damping" && hasValue) {
@@ -183,6 +188,9 @@ int run(const Run& r)
         const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
         const double energy = manager.mechanicalEnergy();
         energyMax = std::max(energyMax, energy);
+        if (r.curve > 0 && frame % std::max(1L, std::lround(r.curve / r.dt)) == 0)
+            std::printf("  t %8.1f s  energy %.8g  %+.4f %%\n", frame * r.dt, energy,
+                        100 * (energy - energyStart) / std::fabs(energyStart));
         if (frame == tenSeconds) energyTen = energy;
         if (frame == reportsFrom) reportsAtFrom = manager.getCollisionCount();
         if (firstOutside < 0 && std::any_of(bodies.begin(), bodies.end(), outside)) {
@@ -205,16 +213,19 @@ int run(const Run& r)
 
     const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
     const long out = std::count_if(bodies.begin(), bodies.end(), outside);
+    double rotational = 0;  // of the moving bodies, with the tensors the step uses
+    for (const SceneGraphObject* obj : bodies)
+        rotational += kineticEnergy(obj->getMass(), SbVec3f(0, 0, 0), obj->getAngularVelocity(), obj->getWorldInertia());
     const double reportSeconds = (frames - reportsFrom) * r.dt;
     std::printf("%s dt %g gravity %d damping %g restitution %g friction %g seed %u seconds %g: energy start %.6g 10s %.6g "
                 "end %.6g max %.6g (end %+.2f%%, 10s %+.2f%%); outside %ld of %zu (first at %.1f s); "
-                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f\n",
+                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f; rotational energy at the end %.4g\n",
                 r.scene, r.dt, r.gravity, r.damping, r.restitution, r.friction, r.seed, r.seconds, energyStart, energyTen,
                 manager.mechanicalEnergy(), energyMax,
                 100 * (manager.mechanicalEnergy() - energyStart) / std::fabs(energyStart),
                 100 * (energyTen - energyStart) / std::fabs(energyStart), out, bodies.size(),
                 firstOutside < 0 ? -1.0 : firstOutside * r.dt, restMove,
-                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds);
+                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds, rotational);
     manager.deleteAllObjects();
     return 0;
 }
@@ -223,7 +234,8 @@ int run(const Run& r)
 
 const char* const USAGE =
     "usage: cage_physics [--scene shapes|blocks|craft] [--dt S] [--seconds T] [--gravity]\n"
-    "                    [--gravity-at FRAME] [--damping D] [--restitution E] [--friction MU] [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO]\n";
+    "                    [--gravity-at FRAME] [--damping D] [--restitution E] [--friction MU]\n"
+    "                    [--seed N] [--add FILE]... [--trace] [--trace-frames FROM TO] [--curve SECONDS]\n";
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,7 @@
 #   scan     gravity switched on at 30 different frames, every scene and step, with and without a
 #            light Ring added, 10 simulated minutes: one line per scene, step and Ring with the
 #            runs, the bodies outside the box at the end and the runs in which one ever was
+#            (SCAN_OPTIONS adds cage_physics options to every run, e.g. "--restitution 0.5 --friction 0.5")
 #   bench/cage/physics_tables.sh [energy|rest|escape|scan|all] [BIN_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,7 +46,7 @@ scan() {
   for s in $scenes; do for dt in $steps; do for ring in "" "--add $top/data/meshes/Ring.wrl"; do
     local runs=0 out=0 ever=0 line
     for k in $(seq 1 30); do
-      line=$(run --scene "$s" --dt "$dt" --seconds 600 --gravity-at $((k * 61)) $ring)
+      line=$(run --scene "$s" --dt "$dt" --seconds 600 --gravity-at $((k * 61)) $ring ${SCAN_OPTIONS:-})
       runs=$((runs + 1))
       out=$((out + $(sed -n 's/.*outside \([0-9]*\) of.*/\1/p' <<< "$line")))
       grep -q "first at -1.0 s" <<< "$line" || ever=$((ever + 1))

@@ -124,14 +124,57 @@ float cageHalfFor(int bodies)
     return GRID_SPACING * gridSide(bodies) / 2.0f + 1.5f;
 }
 
-void buildBoxScene(SGOManager& manager, int bodies)
+namespace {
+
+int floorSide(int bodies)
+{
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(bodies)) - 1e-9));
+}
+
+// The box row of the box programs, with the benchmark's cage mesh at its own size.
+cage::Table cageRow()
 {
     const int BOTH = DISPLAY_SHAPE | COLLISION_SHAPE;
     const SbVec3f zero(0, 0, 0);
-    // The box row of the box programs, with the benchmark's cage mesh at its own size.
-    cage::Table table = {{BoxSceneFiles::cage(), BOTH, KIND_SCENERY, cage::UNSET, cage::UNSET,
-                          true, cage::KEEP, cage::KEEP, zero, true, zero, 0, zero, 0, zero, 1.0f,
-                          false, false}};
+    return {{BoxSceneFiles::cage(), BOTH, KIND_SCENERY, cage::UNSET, cage::UNSET, true, cage::KEEP,
+             cage::KEEP, zero, true, zero, 0, zero, 0, zero, 1.0f, false, false}};
+}
+
+// A block row of cage-blocks: sphere-tested, mass set, the annotation's radius.
+cage::BodyRow blockRow(const SbVec3f& at, const SbVec3f& velocity, float mass)
+{
+    const int BOTH = DISPLAY_SHAPE | COLLISION_SHAPE;
+    const SbVec3f zero(0, 0, 0);
+    return {BoxSceneFiles::block(), BOTH, KIND_BODY, 1, cage::UNSET, false, mass, cage::KEEP, at,
+            true, velocity, 0, zero, 0, zero, 1.0f, false, false};
+}
+
+}  // namespace
+
+float cageHalfOfFloorFor(int bodies)
+{
+    return GRID_SPACING * floorSide(bodies) / 2.0f + 1.5f;
+}
+
+void buildFloorScene(SGOManager& manager, int bodies)
+{
+    cage::Table table = cageRow();
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const int side = floorSide(bodies);
+    const float first = -GRID_SPACING * (side - 1) / 2.0f;
+    const float onFloor = -cageHalfOfFloorFor(bodies) + 1.001f;  // the blocks' half edge is 1
+    for (int n = 0; n < bodies; ++n)
+        table.push_back(blockRow(SbVec3f(first + GRID_SPACING * (n % side), onFloor,
+                                         first + GRID_SPACING * (n / side)),
+                                 SbVec3f(0, 0, 0), 10.0f + 90.0f * unit(random)));
+    int nextId = 0;
+    cage::buildScene(manager, table, nullptr, nextId);
+}
+
+void buildBoxScene(SGOManager& manager, int bodies)
+{
+    cage::Table table = cageRow();
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> unit(-1, 1);
     const int side = gridSide(bodies);
@@ -142,10 +185,7 @@ void buildBoxScene(SGOManager& manager, int bodies)
         SbVec3f direction(unit(random), unit(random), unit(random));
         direction.normalize();
         const float mass = 10.0f + 90.0f * (unit(random) + 1) / 2;
-        // A block row of cage-blocks: sphere-tested, mass set, the annotation's radius.
-        table.push_back({BoxSceneFiles::block(), BOTH, KIND_BODY, 1, cage::UNSET, false, mass,
-                         cage::KEEP, at, true, 8.0f * direction, 0, zero, 0, zero, 1.0f, false,
-                         false});
+        table.push_back(blockRow(at, 8.0f * direction, mass));
     }
     int nextId = 0;
     cage::buildScene(manager, table, nullptr, nextId);

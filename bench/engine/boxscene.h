@@ -43,4 +43,10 @@ void buildBoxScene(SGOManager& manager, int bodies);
 // Half the inner edge of a cage that holds `bodies` blocks on their grid.
 float cageHalfFor(int bodies);
 
+// The cage and `bodies` blocks of mass 10 to 100 lying still on its floor, a grid of spacing 5,
+// unturned, a hair above it: under gravity they settle at once. Needs the files of a
+// BoxSceneFiles of cageHalfOfFloorFor(bodies).
+void buildFloorScene(SGOManager& manager, int bodies);
+float cageHalfOfFloorFor(int bodies);
+
 }  // namespace bench

@@ -283,7 +283,9 @@ BENCHMARK(BM_TreeBuild)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
 // --- the box scene -----------------------------------------------------------------------------
 
 // One manager step (integration, pair passes, answers) of the cage with N blocks of 192
-// triangles. Reports the median and the slowest step alongside the mean.
+// triangles. Reports the median and the slowest step alongside the mean. Every N is timed over
+// the same first 10 simulated seconds: a scene costs more once its blocks have spread and meet,
+// and a count of steps fixed by the clock would time the start alone at large N.
 void BM_BoxSceneStep(benchmark::State& state)
 {
     const int bodies = static_cast<int>(state.range(0));
@@ -310,7 +312,36 @@ void BM_BoxSceneStep(benchmark::State& state)
         static_cast<double>(m.getCollisionCount() - before) / static_cast<double>(steps.size());
     m.deleteAllObjects();
 }
-BENCHMARK(BM_BoxSceneStep)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxSceneStep)->Arg(8)->Arg(32)->Arg(128)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)
+    ->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// One step of a resting pile: N blocks lying on the cage's floor under gravity with damping,
+// all asleep (the steps before are not timed; the counter `awake` says how many were not).
+void BM_RestingPileStep(benchmark::State& state)
+{
+    const int bodies = static_cast<int>(state.range(0));
+    const bench::BoxSceneFiles files(4, bench::cageHalfOfFloorFor(bodies));
+    SGOManager m;
+    bench::buildFloorScene(m, bodies);
+    Silence quiet;
+    const double dt = 1.0 / 60;
+    double time = 0;
+    m.setGravity(0, -10, 0);
+    m.setDamping(0.5f);
+    auto awake = [&] {
+        int n = 0;
+        for (int i = 1; i < m.getObjectCount(); ++i) n += !m.isAsleep(i);
+        return n;
+    };
+    for (int k = 0; k < 600 && awake() > 0; ++k, time += dt) m.step(time, dt);
+    state.counters["awake"] = awake();
+    for (auto _ : state) {
+        m.step(time, dt);
+        time += dt;
+    }
+    m.deleteAllObjects();
+}
+BENCHMARK(BM_RestingPileStep)->Arg(512)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,15 +1,20 @@
 // The engine beside two other libraries on the same work, in one process, side by side in
 // alternating rounds so that a busy machine slows both alike:
 // - one step of the box scene of bench_collision (a closed cage, N blocks of 192 triangles
-//   flying about in it, no gravity) against a Bullet dynamics world of GImpact meshes (the cage
-//   a static BVH mesh) built from the same triangles, masses, tensors, places and velocities;
+//   flying about in it, no gravity) against a Bullet dynamics world built from the same
+//   triangles, masses, tensors, places and velocities (the cage a static BVH mesh), its blocks
+//   modelled three ways: as GImpact meshes of the triangles, as Bullet's box shapes, and as
+//   convex hulls of the mesh's points (what a Bullet user picks for a convex mesh);
 // - the exact test of two spheres of about 100 000 triangles (crossing, and apart with their
 //   boxes overlapping) against FCL's collision query on OBB trees of the same triangles.
 // Each round times a batch of each side (for the box scene, the first 20 simulated seconds from
 // the start); the table gives the median time per call of each side over the rounds, the
 // median ratio (ours / theirs) and its spread (lowest and highest).
 //
-//   bench_peers [--rounds R] [--only box|spheres|apart] [--bodies N] [--batch K]
+//   bench_peers [--rounds R] [--only box|spheres|apart] [--model gimpact|box|hull] [--bodies N]
+//               [--batch K]
+// Without --bodies the box scene runs 8 to 512 blocks against GImpact (which grows too slow
+// beyond) and 8 to 4 096 against the box shapes and the hulls.
 // --batch fixes the calls per round (for a run under callgrind, where the clock misleads).
 #include "bench/engine/boxscene.h"
 #include "bench/engine/silence.h"
@@ -104,9 +109,10 @@ void header(const char* theirs)
 }
 
 #ifdef HAVE_BULLET
-// How the Bullet world models a block: as a GImpact mesh of its 192 triangles, or as Bullet's
-// own box shape of the same cube.
-enum BlockModel { GIMPACT_BLOCKS, BOX_BLOCKS };
+// How the Bullet world models a block: as a GImpact mesh of its 192 triangles, as Bullet's own
+// box shape of the same cube, or as the convex hull of the mesh's points (reduced to the points
+// on the hull, its corners: the same shape with fewer points to search).
+enum BlockModel { GIMPACT_BLOCKS, BOX_BLOCKS, HULL_BLOCKS };
 
 // A Bullet world holding the same box scene as a manager: the cage as Bullet's usual static
 // mesh (a BVH triangle mesh shape of the same triangles), the blocks as `model` with the
@@ -180,6 +186,12 @@ private:
         if (model == BOX_BLOCKS) {
             const btVector3 half(obj->getBound(3), obj->getBound(4), obj->getBound(5));
             shapes.push_back(std::make_unique<btBoxShape>(half));
+        } else if (model == HULL_BLOCKS) {
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (const SbVec3f& corner : obj->getCollisionTriangles()) hull->addPoint(vec(corner), false);
+            hull->recalcLocalAabb();
+            hull->optimizeConvexHull();
+            shapes.push_back(std::move(hull));
         } else {
             auto shape = std::make_unique<btGImpactMeshShape>(meshOf(obj->getCollisionTriangles()));
             shape->updateBound();
@@ -230,17 +242,18 @@ private:
 // row, what became of the scene in each world by the end of the last round: the kinetic energy
 // as a share of the start's, and the blocks whose centre left the cage. A world that loses its
 // blocks through the walls is timed on free flight from then on.
-void compareBoxScenes(int rounds, int only)
+void compareBoxScenes(int rounds, int only, int onlyModel)
 {
     const double dt = 1.0 / 60;
     const int steps = fixedBatch > 0 ? fixedBatch : 600;
-    const char* const names[] = {"bullet gimpact", "bullet box shapes"};
+    const char* const names[] = {"bullet gimpact", "bullet box shapes", "bullet convex hulls"};
     std::printf("box scene: %d steps of 1/60 s from the start per round, %d rounds\n", steps, rounds);
-    for (BlockModel model : {GIMPACT_BLOCKS, BOX_BLOCKS}) {
+    for (BlockModel model : {GIMPACT_BLOCKS, BOX_BLOCKS, HULL_BLOCKS}) {
+        if (onlyModel >= 0 && model != onlyModel) continue;
         std::printf("-- against %s\n", names[model]);
         header("bullet us");
-        for (int bodies : {8, 32, 128, 512}) {
-            if (only > 0 && bodies != only) continue;
+        for (int bodies : {8, 32, 128, 512, 1024, 2048, 4096}) {
+            if (only > 0 ? bodies != only : model == GIMPACT_BLOCKS && bodies > 512) continue;
             const bench::BoxSceneFiles files(4, bench::cageHalfFor(bodies));
             std::vector<double> ours, theirs;
             double energyOurs = 0, energyTheirs = 0;
@@ -370,22 +383,33 @@ int main(int argc, char** argv)
     int rounds = 11;
     std::string only;
     int onlyBodies = 0;
+    int onlyModel = -1;
     for (int k = 1; k < argc; ++k) {
         if (!std::strcmp(argv[k], "--rounds") && k + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++k]));
         else if (!std::strcmp(argv[k], "--only") && k + 1 < argc)
             only = argv[++k];
-        else if (!std::strcmp(argv[k], "--bodies") && k + 1 < argc)
+        else if (!std::strcmp(argv[k], "--model") && k + 1 < argc) {
+            const char* name = argv[++k];
+            const char* const models[] = {"gimpact", "box", "hull"};  // in BlockModel's order
+            for (int m = 0; m < 3; ++m)
+                if (!std::strcmp(name, models[m])) onlyModel = m;
+            if (onlyModel < 0) {
+                std::fprintf(stderr, "bench_peers: no model %s (gimpact, box or hull)\n", name);
+                return 2;
+            }
+        } else if (!std::strcmp(argv[k], "--bodies") && k + 1 < argc)
             onlyBodies = std::atoi(argv[++k]);
         else if (!std::strcmp(argv[k], "--batch") && k + 1 < argc)
             fixedBatch = std::atoi(argv[++k]);
         else {
-            std::fprintf(stderr, "usage: bench_peers [--rounds R] [--only box|spheres|apart] [--bodies N] [--batch K]\n");
+            std::fprintf(stderr, "usage: bench_peers [--rounds R] [--only box|spheres|apart] "
+                                 "[--model gimpact|box|hull] [--bodies N] [--batch K]\n");
             return 2;
         }
     }
 #ifdef HAVE_BULLET
-    if (only.empty() || only == "box") compareBoxScenes(rounds, onlyBodies);
+    if (only.empty() || only == "box") compareBoxScenes(rounds, onlyBodies, onlyModel);
 #else
     std::printf("box scene: built without Bullet\n");
 #endif

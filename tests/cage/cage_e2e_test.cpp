@@ -1,6 +1,12 @@
 // The box programs run headless with scripted keys; their stdout is checked line by line.
 #include "runner.h"
 
+#include "apps/cage/scene.h"
+#include "engine/scenegraphobject.h"
+#include "engine/sgomanager.h"
+
+#include <Inventor/SoInput.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +183,94 @@ TEST(CageEndToEnd, CubesTurnWithTheTensorOfTheirDrawnSize)
 
 const float BOX_HALF_WIDTH = 25;  // the box's walls, world units from its centre
 
+// A body's whole line of --poses: where it is, how it is turned, and whether it moves.
+struct FullPose
+{
+    int kind = 0;
+    SbVec3f position, axis, velocity, spin;
+    float angle = 0;
+    bool still() const { return velocity == SbVec3f(0, 0, 0) && spin == SbVec3f(0, 0, 0); }
+};
+
+std::vector<FullPose> fullPosesOf(const std::string& err)
+{
+    std::vector<FullPose> poses;
+    std::istringstream lines(e2e::linesStartingWith(err, "voidrun: body "));
+    std::string line;
+    while (std::getline(lines, line)) {
+        FullPose p;
+        int index = 0;
+        float v[13];
+        if (std::sscanf(line.c_str(),
+                        "voidrun: body %d kind %d at %f %f %f turned %f about %f %f %f moving %f %f %f "
+                        "spinning %f %f %f",
+                        &index, &p.kind, &v[0], &v[1], &v[2], &p.angle, &v[3], &v[4], &v[5], &v[6],
+                        &v[7], &v[8], &v[9], &v[10], &v[11]) != 15)
+            continue;
+        p.position.setValue(v[0], v[1], v[2]);
+        p.axis.setValue(v[3], v[4], v[5]);
+        p.velocity.setValue(v[6], v[7], v[8]);
+        p.spin.setValue(v[9], v[10], v[11]);
+        poses.push_back(p);
+    }
+    return poses;
+}
+
+// Whether body `index` of a program's scene, placed as `poses` say, meets another body of the
+// scene once lowered by `drop`: a body that rests on something does, one that hangs in the air
+// above it does not.
+bool heldUp(const cage::Table& table, const std::vector<FullPose>& poses, int index, float drop)
+{
+    SGOManager m;
+    int nextId = 0;
+    cage::buildScene(m, table, nullptr, nextId);
+    for (int k = 0; k < m.getObjectCount() && k < static_cast<int>(poses.size()); ++k) {
+        SceneGraphObject* obj = m.getObject(k);
+        obj->setPosition(poses[k].position - (k == index ? SbVec3f(0, drop, 0) : SbVec3f(0, 0, 0)));
+        obj->setOrientation(poses[k].axis, poses[k].angle);
+        obj->updateTransform();
+    }
+    for (int k = 0; k < m.getObjectCount(); ++k)
+        if (k != index && m.getObject(k)->getKind() != KIND_CAMERA) m.testIntersection(index, k);
+    const bool met = !m.collisions.empty();
+    m.collisions.clear();
+    m.deleteAllObjects();
+    return met;
+}
+
+// Damped bodies under gravity fall asleep only where something holds them up, at 60 steps a
+// second as at the 10 a second a stuttering machine falls back to: a body at the top of a hop
+// (once frozen 0.3 to 0.7 above the floor at 10 a second) stays awake until it lands.
+TEST(CageEndToEnd, DampedBodiesFallAsleepOnlyWhereTheyRestOnSomething)
+{
+    SoInput::addDirectoryFirst(VOIDRUN_SOURCE_DIR "/data/meshes");
+    std::string damped = "2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n";
+    for (int k = 0; k < 5; ++k)
+        damped += std::to_string(4 + 2 * k) + " press T\n" + std::to_string(5 + 2 * k) + " release T\n";
+    const std::string events = e2e::writeTemp(damped);
+    const struct { const char* program; const cage::Table* table; } programs[] = {
+        {"cage-shapes", &cage::SHAPES}, {"cage-blocks", &cage::BLOCKS}, {"cage-craft", &cage::CRAFT}};
+    for (const auto& p : programs)
+        for (const char* dt : {"0.0166", "0.1"}) {
+            const int frames = std::string(dt) == "0.1" ? 900 : 3600;
+            const auto r = e2e::run(e2e::bin(p.program) + " --headless --quiet --seed 1 --poses --dt " + dt +
+                                    " --frames " + std::to_string(frames) + " --events " + events);
+            ASSERT_EQ(r.status, 0) << p.program << ": " << r.err;
+            const std::vector<FullPose> poses = fullPosesOf(r.err);
+            ASSERT_EQ(poses.size(), p.table->size()) << p.program;
+            int asleep = 0;
+            for (int k = 1; k < static_cast<int>(poses.size()); ++k) {
+                if (poses[k].kind == KIND_CAMERA || !poses[k].still()) continue;
+                ++asleep;
+                EXPECT_TRUE(heldUp(*p.table, poses, k, 0.1f))
+                    << p.program << " at dt " << dt << ": body " << k << " asleep at height "
+                    << poses[k].position[1] << ", on nothing";
+            }
+            // Everything but the camera body has come to rest within the run.
+            EXPECT_EQ(asleep, static_cast<int>(poses.size()) - 2) << p.program << " at dt " << dt;
+        }
+}
+
 TEST(CageEndToEnd, AddedMeshStaysInTheBoxForTenMinutes)
 {
     // The busiest box with two annotated meshes more, one the test cube, one a shipped mesh far
@@ -255,6 +349,56 @@ TEST(CageEndToEnd, MeshesThatCannotBeAddedAreRefused)
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(e2e::count(r.err, "\n"), 1) << "one line: " << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// With restitution and friction the cubes, dropped by gravity, come to lie on the floor without
+// any damping: still, flat (a cube's half side is 1.8), none turning. Without them they bounce on.
+TEST(CageEndToEnd, RestitutionAndFrictionLetTheCubesComeToRest)
+{
+    const std::string gravity = e2e::writeTemp("2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n");
+    const std::string run = e2e::bin("cage-blocks") + " --headless --dt 1/60 --frames 1800 --quiet --poses --events " + gravity;
+    const auto settled = e2e::run(run + " --restitution 0.3 --friction 0.5");
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    const std::vector<Pose> poses = posesOf(settled.err);
+    ASSERT_EQ(poses.size(), 6u);
+    for (int i = 1; i <= 4; ++i) {
+        const Pose& p = poses[i];
+        EXPECT_NEAR(p.y, -BOX_HALF_WIDTH + 1.8f, 0.15f) << "cube " << i << " is not on the floor";
+        EXPECT_LT(std::hypot(p.v[0], p.v[2]), 0.01f) << "cube " << i << " still slides";
+        EXPECT_LT(std::hypot(p.w[0], p.w[1], p.w[2]), 0.01f) << "cube " << i << " still turns";
+    }
+    const std::vector<Pose> bouncing = posesOf(e2e::run(run).err);
+    ASSERT_EQ(bouncing.size(), 6u);
+    float fastest = 0;
+    for (int i = 1; i <= 4; ++i) fastest = std::max(fastest, std::hypot(bouncing[i].v[0], bouncing[i].v[1], bouncing[i].v[2]));
+    EXPECT_GT(fastest, 1.0f) << "elastic and frictionless, they should not rest";
+}
+
+// F5 / F6 and F7 / F8 step the restitution and the friction by tenths within their ranges and
+// say so as the damping keys do; a restart takes the command line's values again.
+TEST(CageEndToEnd, RestitutionAndFrictionKeys)
+{
+    std::string events;
+    int frame = 2;
+    for (const char* key : {"F6", "F5", "F5", "F7", "F8", "F8", "F8", "BACKSPACE", "F8"}) {
+        events += std::to_string(frame) + " press " + key + "\n" + std::to_string(frame + 1) + " release " + key + "\n";
+        frame += 2;
+    }
+    const auto r = runCage("cage-shapes", events, frame + 1);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::linesStartingWith(r.out, "Restitution: ") + e2e::linesStartingWith(r.out, "Friction: "),
+              "Restitution: 0.9\nRestitution: 0.8\nFriction: 0.1\nFriction: 0.2\nFriction: 0.3\nFriction: 0.1\n");
+    const auto given = e2e::run(e2e::bin("cage-shapes") + " --headless --frames 4 --restitution 0.5 --friction 1.5 --events " +
+                                e2e::writeTemp("2 press F6\n3 release F6\n2 press F8\n3 release F8\n"));
+    EXPECT_EQ(given.out, "Restitution: 0.6\nFriction: 1.6\n");
+    for (const char* bad : {"--restitution 1.5", "--restitution -0.1", "--friction -1", "--friction x"}) {
+        const auto refused = e2e::run(e2e::bin("cage-shapes") + " --headless --frames 1 " + bad);
+        EXPECT_EQ(refused.status, 2) << bad;
     }
 }
 

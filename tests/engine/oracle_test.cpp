@@ -220,6 +220,39 @@ TEST_F(OracleTest, GameMeshPairsGiveTheActionsTrianglePairs)
     EXPECT_LT(random_.orderSensitive, random_.crossing / 20);
 }
 
+// A static body is tested from the boxes of its tree placed once: the shipped box, fixed, and
+// each shipped mesh at the programs' scale near one of its walls, inside, across or outside it.
+TEST_F(OracleTest, BodiesAtTheWallsOfAFixedBoxGiveTheActionsTrianglePairs)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    Tally tally;
+    for (const char* mesh : GAME_MESHES) {
+        SGOManager m;
+        auto* box = new SceneGraphObject;
+        ASSERT_TRUE(box->loadMesh("Cube.wrl", COLLISION_SHAPE, true));
+        box->setStatic(true);
+        m.addObject(box);
+        auto* body = new SceneGraphObject;
+        body->setScale(0.03f, 0.03f, 0.03f);
+        ASSERT_TRUE(body->loadMesh(mesh, COLLISION_SHAPE, true)) << mesh;
+        m.addObject(body);
+        for (int k = 0; k < 30; ++k) {
+            const int axis = k % 3;
+            SbVec3f at(unit(random), unit(random), unit(random));
+            at *= box->getBound(3) * 0.8f;
+            at[axis] = (unit(random) > 0 ? 1 : -1) * (box->getBound(3 + axis) + 1.5f * body->getRadius() * unit(random));
+            body->setPosition(at);
+            body->setOrientation(SbVec3f(unit(random), unit(random), unit(random)), 3.2f * unit(random));
+            body->integrate(0, 0);
+            compare(m, RANDOM, mesh, tally);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(tally.crossing, tally.placements / 4);
+    EXPECT_LT(tally.crossing, tally.placements);
+}
+
 TEST_F(OracleTest, SpheresGiveTheActionsTrianglePairs)
 {
     std::mt19937 random(77);

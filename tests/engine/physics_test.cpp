@@ -321,6 +321,39 @@ TEST(Rest, AsleepBodiesWake)
     }
 }
 
+// Bodies wake by islands: a body that meets an asleep one wakes the bodies that touched it
+// while they came to rest, not those lying elsewhere; a velocity given to one wakes its island
+// alike. (Without gravity, so that nothing slides off.)
+TEST(Rest, AsleepBodiesWakeByIslands)
+{
+    const double dt = 1.0 / 60;
+    for (bool hit : {true, false}) {
+        SGOManager m;
+        SceneGraphObject* first = cube(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+        cube(m, 1, SbVec3f(1.98f, 0, 0), SbVec3f(0, 0, 0));   // in touch with the first
+        cube(m, 1, SbVec3f(20, 0, 0), SbVec3f(0, 0, 0));      // alone, far away
+        SceneGraphObject* bullet = cube(m, 1, SbVec3f(-20, 0, 20), SbVec3f(0, 0, 0));
+        m.setDamping(1);
+        QuietConsole console;
+        double time = 0;
+        for (; time < 5; time += dt) m.step(time, dt);
+        for (int k = 0; k < 4; ++k) ASSERT_TRUE(m.isAsleep(k)) << k;
+        if (hit) {
+            bullet->setPosition(-10, 0, 0);  // flies into the first cube
+            bullet->setVelocity(30, 0, 0);
+            for (int k = 0; k < 40 && m.isAsleep(0); ++k, time += dt) m.step(time, dt);
+        } else {
+            first->setVelocity(0, 0, 3);
+            m.step(time, dt);
+        }
+        const char* how = hit ? "hit" : "pushed";
+        EXPECT_FALSE(m.isAsleep(0) || m.isAsleep(1)) << how << ": the pair wakes whole";
+        EXPECT_TRUE(m.isAsleep(2)) << how << ": the cube far away sleeps on";
+        EXPECT_EQ(m.isAsleep(3), !hit) << how;
+        m.deleteAllObjects();
+    }
+}
+
 // Without damping nothing sleeps: an elastic bounce goes on for ever.
 TEST(Rest, UndampedBodiesNeverSleep)
 {

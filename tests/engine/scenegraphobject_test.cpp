@@ -67,6 +67,37 @@ TEST(SceneGraphObject, LoadMeshUsage)
     EXPECT_EQ(shape->getRefCount(), 1);
 }
 
+// Bodies read from one file share one collision mesh and tree; a body of other triangles has
+// its own, and a body given a new mesh lets go of the old one.
+TEST(SceneGraphObject, BodiesOfTheSameTrianglesShareOneCollisionMesh)
+{
+    TempFile cube(fixture::cubeShape());
+    TempFile copy(fixture::cubeShape());  // another file, the same triangles
+    SceneGraphObject a, b, c, other;
+    ASSERT_TRUE(a.loadMesh(cube.name(), COLLISION_SHAPE, true));
+    ASSERT_TRUE(b.loadMesh(cube.name(), COLLISION_SHAPE, true));
+    ASSERT_TRUE(c.loadMesh(copy.name(), COLLISION_SHAPE, true));
+    EXPECT_EQ(&a.getCollisionMesh(), &b.getCollisionMesh());
+    EXPECT_EQ(&a.getCollisionMesh(), &c.getCollisionMesh());
+    EXPECT_EQ(a.getCollisionTriangles().size(), 36u);
+    EXPECT_FALSE(a.getCollisionTree().empty());
+    EXPECT_NE(a.getSerial(), b.getSerial());  // kept work is still told apart by body
+
+    c.setScale(2, 2, 2);  // the scale places the mesh; the triangles stay the file's
+    ASSERT_TRUE(c.loadMesh(copy.name(), COLLISION_SHAPE, true));
+    EXPECT_EQ(&a.getCollisionMesh(), &c.getCollisionMesh());
+
+    // Other triangles: the cube with one corner moved.
+    std::string moved = fixture::cubeShape();
+    moved.replace(moved.find("1 1 1"), 5, "1 1 2");
+    TempFile changed(moved);
+    ASSERT_TRUE(other.loadMesh(changed.name(), COLLISION_SHAPE, true));
+    EXPECT_NE(&a.getCollisionMesh(), &other.getCollisionMesh());
+    b.attachShape(nullptr, COLLISION_SHAPE, false);
+    EXPECT_TRUE(b.getCollisionTriangles().empty());
+    EXPECT_EQ(a.getCollisionTriangles().size(), 36u);
+}
+
 // Names come from outside (tunnel files, the command line): a '%' in one must reach no format
 // string of Coin's, whether the file is missing or is a directory.
 TEST(SceneGraphObject, MeshFilesThatCannotBeOpenedAreRefusedWhateverTheirNames)
