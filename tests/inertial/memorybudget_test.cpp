@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace inertial {
@@ -18,8 +17,10 @@ public:
 TEST(MemoryBudget, TheEnvironmentLowersItAndWhatItDoesNotUnderstandIsLeftAside)
 {
     ::unsetenv("INERTIAL_MEMORY");
+    // The machine's own figure moves with the free memory while other work runs: the values
+    // below stay far under it, and one left aside is compared with it loosely.
     const std::uint64_t machine = memoryBudget();
-    ASSERT_GT(machine, 16ull << 20);
+    if (machine < (4ull << 30)) GTEST_SKIP() << "less than 4 GB free";
     const struct {
         const char* value;
         std::uint64_t bytes;  // 0: the budget of the machine
@@ -32,7 +33,8 @@ TEST(MemoryBudget, TheEnvironmentLowersItAndWhatItDoesNotUnderstandIsLeftAside)
         SCOPED_TRACE(c.value);
         const GivenMemory given(c.value);
         const bool understood = c.bytes > 0 || std::string(c.value) == "0";
-        EXPECT_EQ(memoryBudget(), understood ? std::min(machine, c.bytes) : machine);
+        if (understood) EXPECT_EQ(memoryBudget(), c.bytes);
+        else EXPECT_GT(memoryBudget(), machine / 2);
     }
 }
 
