@@ -157,6 +157,7 @@ void SGOManager::regionPair(int i, int j)
             p.boundsTest, q.boundsTest, [&] { return spheresMeet(p.position, p.radius, q.position, q.radius); },
             [&] { return boxesOverlap(p.box, q.box); });
     };
+    bool shared = false;  // known to share an identifier without reading them all
     if (p.isRegion && q.isRegion) {
         if (innerMeet()) contactOf(i, j, p.contactTest, q.contactTest);
     } else {
@@ -180,9 +181,10 @@ void SGOManager::regionPair(int i, int j)
         if (!r.isCamera && !b.isCamera && regionMeets() && region->regionIdCount() > 0) {
             body->addRegionId(region->regionId(0));
             regionIdsAdded[regionFirst ? j : i] = 1;
+            shared = true;
         }
     }
-    if (shareRegionId(obj, other) && innerMeet()) contactOf(i, j, p.contactTest, q.contactTest);
+    if ((shared || shareRegionId(obj, other)) && innerMeet()) contactOf(i, j, p.contactTest, q.contactTest);
 }
 
 bool SGOManager::meshesMayCross(int first, int second) const
