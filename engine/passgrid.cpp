@@ -127,7 +127,40 @@ void PassGrid::rebuild(const std::vector<const float*>& entries)
     for (int k = 0; k < count; ++k) {
         setBox(k, entries[k]);
         ranges[k] = rangeOf(entries[k]);
-        if (useCells) insert(k, ranges[k]);
+        if (useCells && ranges[k].aside) aside.push_back(k);
+    }
+    if (useCells) listByBucket(count);
+}
+
+void PassGrid::listByBucket(int count)
+{
+    // Each bucket's nodes side by side, so that a query walks memory it reads at once instead
+    // of one cache miss per node (inserting entry by entry scatters a bucket's nodes over the
+    // pool). `head` counts a bucket's nodes first, then holds where its run ends.
+    std::fill(head.begin(), head.end(), 0);
+    auto eachCell = [&](int k, auto&& visit) {
+        const Range& r = ranges[k];
+        if (r.aside) return;
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+                for (int z = r.lo[2]; z <= r.hi[2]; ++z) visit(bucketOf(x, y, z));
+    };
+    for (int k = 0; k < count; ++k) eachCell(k, [&](int bucket) { ++head[bucket]; });
+    int total = 0;
+    for (int& h : head) {
+        total += h;
+        h = total;
+    }
+    nodes.resize(static_cast<std::size_t>(total));
+    // Filled from the back of each run, so that every run is in entry order.
+    for (int k = count - 1; k >= 0; --k)
+        eachCell(k, [&](int bucket) { nodes[static_cast<std::size_t>(--head[bucket])].entry = k; });
+    // `head` now holds where each run starts; a run ends where the next one starts.
+    for (std::size_t b = 0; b < head.size(); ++b) {
+        const int start = head[b], end = b + 1 < head.size() ? head[b + 1] : total;
+        for (int node = start; node < end; ++node)
+            nodes[static_cast<std::size_t>(node)].next = node + 1 < end ? node + 1 : -1;
+        if (start == end) head[b] = -1;
     }
 }
 
@@ -164,9 +197,11 @@ void PassGrid::query(const float box[6], std::vector<int>& out)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
             for (int z = r.lo[2]; z <= r.hi[2]; ++z)
                 for (int node = head[bucketOf(x, y, z)]; node >= 0; node = nodes[node].next) {
+                    // The box first: most entries of a bucket miss the query's, and then
+                    // need no stamp.
                     const int index = nodes[node].entry;
-                    if (seen[index] == stamp) continue;
+                    if (!boxMeets(index, box) || seen[index] == stamp) continue;
                     seen[index] = stamp;
-                    if (boxMeets(index, box)) out.push_back(index);
+                    out.push_back(index);
                 }
 }

@@ -45,6 +45,8 @@ private:
         return (x & mask) | ((y & mask) << bits) | ((z & mask) << (2 * bits));
     }
     void insert(int index, const Range& r);
+    // Lists the first `count` entries, their ranges taken, in emptied buckets.
+    void listByBucket(int count);
     void remove(int index, const Range& r);
     bool boxMeets(int index, const float box[6]) const
     {
