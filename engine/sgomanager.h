@@ -238,8 +238,10 @@ private:
     void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const CollisionRecord& record,
                       const SbVec3f& shift);
     // Whether contacts are answered over patches of points (contactimpulse.h): when they lose
-    // speed or grip. Perfectly elastic frictionless contacts keep the single point.
-    bool answersPatches() const { return restitution < 1 || friction > 0; }
+    // speed or grip, or the bodies are damped (a spiked body rocked on its single point for
+    // ever at large steps). Perfectly elastic, frictionless, undamped contacts keep the single
+    // point.
+    bool answersPatches() const { return restitution < 1 || friction > 0 || damping > 0; }
     // Whether bodies can come to rest: damped, or on contacts that lose speed or grip. Only
     // then do resting pairs stop bouncing, get moved apart, and fall asleep.
     bool settles() const { return damping > 0 || answersPatches(); }

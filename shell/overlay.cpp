@@ -39,8 +39,13 @@ std::vector<std::string> statusLines(const OverlayStatus& s)
                                         : format("collision view: %.0f contacts in the last step (F3 hides)",
                                                  s.contactsShown));
     if (s.paused) lines.push_back("PAUSED: P resumes, N steps");
-    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart");
-    if (s.handsOn) lines.push_back("mouse: left drags, right turns, wheel zooms; B drops, Home view; F5-F8 contacts");
+    // Short lines: the window may be as narrow as 640 pixels.
+    lines.push_back("keys: F3 collisions, F4 plots, I inspect, [ ] time scale");
+    lines.push_back("      P pause, N step, Backspace restart, Esc quit");
+    if (s.handsOn) {
+        lines.push_back("mouse: left drags, right turns, wheel zooms");
+        lines.push_back("      B drops, Home view, F5-F8 restitution, friction");
+    }
     return lines;
 }
 

@@ -121,6 +121,57 @@ bool outside(const SceneGraphObject* obj)
     return false;
 }
 
+// The height of the body's lowest corner above the floor of the box.
+float heightAboveFloor(const SceneGraphObject* obj)
+{
+    const SbMatrix& placement = obj->getPlacement();
+    float lowest = INFINITY;
+    for (const SbVec3f& corner : obj->getCollisionTriangles()) {
+        SbVec3f world;
+        placement.multVecMatrix(corner, world);
+        lowest = std::min(lowest, world[1]);
+    }
+    return lowest + BOX_HALF;
+}
+
+bool boxesMeet(const float a[6], const float b[6], float margin)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (a[axis] > b[axis + 3] + margin || b[axis] > a[axis + 3] + margin) return false;
+    return true;
+}
+
+// Asleep bodies that are held by nothing: their lowest corner above the floor and their box
+// meeting no other body's. Counts them and gives the highest of their heights.
+struct Floating {
+    int asleep = 0, floating = 0;
+    float highest = 0;
+};
+
+Floating floatingAsleep(const SGOManager& manager, const std::vector<const SceneGraphObject*>& bodies)
+{
+    const float margin = 0.1f;  // the gap below which a body counts as lying on what is under it
+    Floating found;
+    for (const SceneGraphObject* obj : bodies) {
+        if (!manager.isAsleep(manager.indexOf(obj))) continue;
+        ++found.asleep;
+        const float height = heightAboveFloor(obj);
+        float box[6], other[6];
+        obj->getWorldBounds(false, box);
+        bool onAnother = false;
+        for (const SceneGraphObject* near : bodies) {
+            if (near == obj) continue;
+            near->getWorldBounds(false, other);
+            onAnother = onAnother || boxesMeet(box, other, margin);
+        }
+        if (height > margin && !onAnother) {
+            ++found.floating;
+            found.highest = std::max(found.highest, height);
+        }
+    }
+    return found;
+}
+
 int run(const Run& r)
 {
     std::ostringstream sink;  // the collision reports
@@ -213,16 +264,22 @@ int run(const Run& r)
 
     const std::vector<const SceneGraphObject*> bodies = movingBodies(manager);
     const long out = std::count_if(bodies.begin(), bodies.end(), outside);
+    double rotational = 0;  // of the moving bodies, with the tensors the step uses
+    for (const SceneGraphObject* obj : bodies)
+        rotational += kineticEnergy(obj->getMass(), SbVec3f(0, 0, 0), obj->getAngularVelocity(), obj->getWorldInertia());
+    const Floating floating = floatingAsleep(manager, bodies);
     const double reportSeconds = (frames - reportsFrom) * r.dt;
     std::printf("%s dt %g gravity %d damping %g restitution %g friction %g seed %u seconds %g: energy start %.6g 10s %.6g "
                 "end %.6g max %.6g (end %+.2f%%, 10s %+.2f%%); outside %ld of %zu (first at %.1f s); "
-                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f\n",
+                "rest move 60-61 s %.4g; reports/s over the last 10 s %.2f; rotational energy at the end %.4g; "
+                "asleep %d, held by nothing %d (highest %.3g above the floor)\n",
                 r.scene, r.dt, r.gravity, r.damping, r.restitution, r.friction, r.seed, r.seconds, energyStart, energyTen,
                 manager.mechanicalEnergy(), energyMax,
                 100 * (manager.mechanicalEnergy() - energyStart) / std::fabs(energyStart),
                 100 * (energyTen - energyStart) / std::fabs(energyStart), out, bodies.size(),
                 firstOutside < 0 ? -1.0 : firstOutside * r.dt, restMove,
-                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds);
+                (manager.getCollisionCount() - reportsAtFrom) / reportSeconds, rotational, floating.asleep,
+                floating.floating, floating.highest);
     manager.deleteAllObjects();
     return 0;
 }

@@ -8,7 +8,11 @@
 #            light Ring added, 10 simulated minutes: one line per scene, step and Ring with the
 #            runs, the bodies outside the box at the end and the runs in which one ever was
 #            (SCAN_OPTIONS adds cage_physics options to every run, e.g. "--restitution 0.5 --friction 0.5")
-#   bench/cage/physics_tables.sh [energy|rest|escape|scan|all] [BIN_DIR]
+#   sleep    gravity switched on at 10 different frames, damping 0.5 and 1, every scene and step, with
+#            and without a Ring, 90 s: one line per scene, step, damping and Ring with the bodies
+#            asleep at the end and those asleep though held by nothing (above the floor and 0.1
+#            from every other body's box)
+#   bench/cage/physics_tables.sh [energy|rest|escape|scan|sleep|all] [BIN_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 what=${1:-all}
@@ -55,8 +59,23 @@ scan() {
   done; done; done
 }
 
+sleep() {
+  for s in $scenes; do for dt in $steps; do for d in 0.5 1; do
+    for ring in "" "--add $top/data/meshes/Ring.wrl"; do
+      local runs=0 asleep=0 floating=0 line
+      for k in $(seq 1 10); do
+        line=$(run --scene "$s" --dt "$dt" --seconds 90 --gravity-at $((k * 61)) --damping "$d" $ring)
+        runs=$((runs + 1))
+        asleep=$((asleep + $(sed -n 's/.*; asleep \([0-9]*\),.*/\1/p' <<< "$line")))
+        floating=$((floating + $(sed -n 's/.*held by nothing \([0-9]*\) .*/\1/p' <<< "$line")))
+      done
+      echo "$s dt $dt damping $d${ring:+ with a Ring}: $runs runs, $asleep bodies asleep at 90 s, $floating of them held by nothing"
+    done
+  done; done; done
+}
+
 case $what in
-  energy|rest|escape|scan) $what ;;
-  all) energy; rest; escape; scan ;;
-  *) echo "usage: $0 [energy|rest|escape|scan|all] [BIN_DIR]" >&2; exit 2 ;;
+  energy|rest|escape|scan|sleep) $what ;;
+  all) energy; rest; escape; scan; sleep ;;
+  *) echo "usage: $0 [energy|rest|escape|scan|sleep|all] [BIN_DIR]" >&2; exit 2 ;;
 esac

@@ -257,5 +257,123 @@ TEST(CollisionModel, MovedCopyAnswersAsAModelBuiltFromTheMovedTriangles)
     EXPECT_EQ(crossings(*original, 1000.3f + 2.5f, 1001.3f + 2.5f).size(), 2u);
 }
 
+// What a column's crossings give against a ray query from each point of the column: the same
+// hit, bit for bit, or none where the query finds none.
+void expectColumnAnswersAsRays(CollisionModel3D& model, float x, float y, int axis, float from,
+                               float to)
+{
+    float origin[3] = {x, y, 0};
+    if (axis != 2) std::swap(origin[axis], origin[2]);
+    float direction[3] = {0, 0, 0};
+    direction[axis] = 1;
+    ColumnCrossings column;
+    model.crossColumn(origin, axis, column);
+    // Starts spread along the column, and at each crossing found, just before and after it.
+    std::vector<float> starts;
+    for (int k = 0; k <= 40; ++k) starts.push_back(from + (to - from) * k / 40);
+    for (float at : crossings(model, x, y, axis))
+        starts.insert(starts.end(), {at, std::nextafter(at, -1e30f), std::nextafter(at, 1e30f)});
+    for (float s : starts) {
+        origin[axis] = s;
+        float fromColumn = 0;
+        const bool hit = model.rayQuery(origin, direction, true, 0, 3.4e38f);
+        ASSERT_EQ(column.closestFrom(s, fromColumn), hit) << "from " << s;
+        if (!hit) continue;
+        float p[3];
+        model.collisionPoint(p);
+        EXPECT_EQ(fromColumn, p[axis]) << "from " << s;
+    }
+}
+
+TEST(CollisionModel, ColumnCrossingsGiveWhatRaysFromEveryPointGive)
+{
+    // Columns through shared vertices and edges (the exact tie-break), and through a sphere
+    // far from the origin (rounding everywhere), on models over added corners and over an
+    // indexed mesh moved once (the move made as the corners are read) and twice (a copy).
+    const Mesh box = tessellatedBox(4);
+    Mesh far = testing::sphereMesh(3.0f, {1000.3f, 1000.1f, 1000.7f}, 30, 17);
+    const float shift[3] = {1000.25f, 1000.125f, 1000.5f}, again[3] = {0.1f, -0.2f, 0.3f};
+    auto indexed = newCollisionModel3D();
+    const std::vector<std::uint32_t> numbers = far.pointNumbers();
+    indexed->finalizeIndexed(far.points.data(), numbers.data(), far.triangleCount());
+    auto movedOnce = newCollisionModel3D(), movedTwice = newCollisionModel3D();
+    movedOnce->assignMoved(*indexed, shift);
+    movedTwice->assignMoved(*movedOnce, again);
+    const struct {
+        const char* name;
+        std::unique_ptr<CollisionModel3D> model;
+        float lo[2], spacing, from, to;
+    } cases[] = {
+        {"tessellated box", modelOf(box), {0.5f, 0.5f}, 0.5f, -1, 5},
+        {"far sphere, indexed", std::move(indexed), {997.5f, 997.6f}, 0.5f, 995, 1005},
+        {"far sphere moved once", std::move(movedOnce), {-2.5f, -2.7f}, 0.37f, -4, 4},
+        {"far sphere moved twice", std::move(movedTwice), {-2.6f, -2.5f}, 0.37f, -4, 4},
+    };
+    for (const auto& c : cases) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int i = 0; i < 12; ++i) {
+                for (int j = 0; j < 12; ++j) {
+                    SCOPED_TRACE(::testing::Message() << c.name << ", axis " << axis << " at "
+                                                      << i << ", " << j);
+                    expectColumnAnswersAsRays(*c.model, c.lo[0] + i * c.spacing,
+                                              c.lo[1] + j * c.spacing, axis, c.from, c.to);
+                }
+            }
+        }
+    }
+}
+
+TEST(CollisionModel, AModelOverAnIndexedMeshMovesAsOneOverItsMovedCorners)
+{
+    // The indexed model reads the caller's points (moved as it reads them, then, moved again,
+    // from a moved copy); the other is built from the moved corners, each move rounded as a float.
+    const Mesh box = tessellatedBox(5);
+    Mesh far = box;
+    for (std::size_t i = 0; i < far.points.size(); ++i) far.points[i] += 1000.3f + i % 3;
+    const std::vector<std::uint32_t> numbers = far.pointNumbers();
+    const std::vector<float> given = far.points;
+    CollisionModel3D indexed;
+    indexed.finalizeIndexed(far.points.data(), numbers.data(), far.triangleCount());
+    EXPECT_EQ(indexed.triangleCount(), far.triangleCount());
+    Mesh moved = far;
+    for (const auto& shift : {std::array<float, 3>{1003.7f, 1001.1f, 1002.9f},
+                              std::array<float, 3>{-0.3f, 0.6f, 0.05f}}) {
+        indexed.moveBy(shift.data());
+        for (std::size_t i = 0; i < moved.points.size(); ++i) moved.points[i] -= shift[i % 3];
+        const auto rebuilt = modelOf(moved);
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int i = 0; i <= 10; ++i) {
+                for (int j = 0; j <= 10; ++j) {
+                    SCOPED_TRACE(::testing::Message() << "axis " << axis << " at " << i << ", " << j);
+                    const float x = moved.points[0] + i * 0.5f, y = moved.points[1] + j * 0.5f;
+                    EXPECT_EQ(crossings(indexed, x, y, axis), crossings(*rebuilt, x, y, axis));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(far.points, given);  // the caller's points are read, never moved
+}
+
+// A triangle named again with the same points in the same order is searched once, and crossed
+// where it was; named in another order it is a triangle of its own.
+TEST(CollisionModel, ATriangleRepeatedCornerForCornerIsSearchedOnce)
+{
+    const Mesh box = testing::boxMesh({0, 0, 0}, {1, 2, 3});
+    std::vector<std::uint32_t> numbers = box.pointNumbers();
+    const std::vector<std::uint32_t> once = numbers;
+    for (int n = 0; n < 1000; ++n) numbers.insert(numbers.end(), once.begin(), once.begin() + 6);
+    numbers.insert(numbers.end(), {once[1], once[2], once[0]});  // the first one, turned
+    CollisionModel3D plain, repeated;
+    plain.finalizeIndexed(box.points.data(), once.data(), once.size() / 3);
+    repeated.finalizeIndexed(box.points.data(), numbers.data(), numbers.size() / 3);
+    EXPECT_EQ(repeated.triangleCount(), 13u);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float x : {0.25f, 0.5f, 0.75f}) {
+            SCOPED_TRACE(::testing::Message() << "axis " << axis << " at " << x);
+            EXPECT_EQ(crossings(repeated, x, x, axis), crossings(plain, x, x, axis));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace inertial

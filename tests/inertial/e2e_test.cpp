@@ -453,6 +453,38 @@ TEST_F(Tool, ABoxSamplesAlikeAtEverySize)
     }
 }
 
+// A mesh larger than the memory the tool may use (INERTIAL_MEMORY lowers it) is refused, by every
+// reader, with a message and status 1, and nothing is written; the same files fit the machine.
+TEST_F(Tool, AMeshLargerThanTheMemoryItMayUseIsRefusedWithNothingWritten)
+{
+    const inertial::testing::Mesh sphere = inertial::testing::sphereMesh(1.0f, {0, 0, 0}, 40, 26);
+    const struct {
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"sphere.stl", inertial::testing::stlBinary(sphere)},
+        {"sphere.obj", inertial::testing::objText(sphere)},
+        {"sphere.ply", inertial::testing::plyText(sphere)},
+        {"sphere.wrl", inertial::testing::vrmlText(sphere)},
+        {"sphere.wrl.gz", gzipped(inertial::testing::vrmlText(sphere))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        dir.write(c.file, c.text);
+        const ToolRun refused = runTool(dir, std::string("--no-preview ") + c.file + " -32 1", "",
+                                        "INERTIAL_MEMORY=64K");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.out.find("the 0.0625 MB the tool can use"), std::string::npos)
+            << refused.out;
+        EXPECT_EQ(refused.out.substr(refused.out.size() - 5), " !!!\n");
+        EXPECT_EQ(refused.err, "");
+        EXPECT_EQ(dir.entries().size(), 1u);
+        const ToolRun read = runTool(dir, std::string("--no-preview ") + c.file + " -32 1", "");
+        EXPECT_EQ(read.status, 0) << read.out << read.err;
+    }
+}
+
 // A file far larger than any mesh is refused at once, whatever reader would take it.
 TEST_F(Tool, HugeFilesAreRefusedAtOnce)
 {

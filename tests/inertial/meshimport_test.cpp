@@ -16,6 +16,7 @@
 #include "tests/inertial/testmeshes.h"
 #include "tools/inertial/dialogue.h"
 #include "tools/inertial/exactmass.h"
+#include "tools/inertial/sampling.h"
 
 namespace inertial {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(Import, MeshesOfAllNodesAreMergedWithTheirTransforms)
     EXPECT_NE(out.str().find("Imported: 2 meshes, 16 points, 24 triangles\n"), std::string::npos);
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
-    EXPECT_TRUE(state.rawModel->finalized());
+    EXPECT_EQ(state.meshTriangles.size(), 3 * 24u);
     const ExactMassProperties exact = exactMassProperties(state.meshPoints, state.meshTriangles);
     EXPECT_NEAR(exact.volume, 2, 1e-12);
     EXPECT_NEAR(exact.centre[0], 5.5, 1e-12);
@@ -159,7 +160,9 @@ TEST_F(Import, AnImportAfterAReadKeepsNothingOfTheFileBefore)
     EXPECT_TRUE(state.triangleVertices.empty());  // made when the mesh is moved
     EXPECT_EQ(state.boxMin, (Vec3{0, 0, 0}));
     EXPECT_EQ(state.boxMax, (Vec3{11, 1, 1}));
-    ASSERT_TRUE(state.rawModel->finalized());
+    // The ray model is made by the computation, of this mesh alone.
+    EXPECT_FALSE(state.rawModel->finalized());
+    buildRawModel(state);
     EXPECT_EQ(state.rawModel->triangleCount(), 24u);
 }
 
@@ -242,6 +245,47 @@ TEST_F(Import, ABinaryStlOfTwoGigabytesOfZerosIsRefusedBeforeItIsRead)
                              " STL of its header's 0 triangles takes (84 bytes)"),
               std::string::npos)
         << out.str();
+}
+
+// A mesh that would need more memory than the tool can use: refused from its header's counts
+// or from its size before anything is allocated for it, or, where its text promises less than it
+// holds, as soon as the mesh read outgrows the budget; the state is left as it was. With the
+// machine's budget the same files are read.
+TEST_F(Import, AMeshLargerThanTheMemoryBudgetIsRefusedBeforeOrWhileItIsRead)
+{
+    const Mesh sphere = testing::sphereMesh(1.0f, {0, 0, 0}, 40, 26);  // 2000 triangles
+    const std::string before = "Import failed: its 2000 ";
+    const std::string whileRead = "Import failed: the mesh outgrows the 0.0625 MB the tool can use";
+    const struct {
+        const char* file;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"sphere.stl", stlBinary(sphere), before + "triangles would need about 0.114 MB"},
+        {"sphere.ply", plyText(sphere), before + "faces and 1002 vertices would need about 0.114 MB"},
+        {"sphere.off", offText(sphere), before + "faces and 1002 vertices would need about 0.114 MB"},
+        {"sphere.obj", objText(sphere), whileRead},
+        {"text.stl", stlText(sphere), whileRead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir_.write(c.file, c.text);
+        ToolState state;
+        std::ostringstream out;
+        ::setenv("INERTIAL_MEMORY", "64K", 1);
+        EXPECT_EQ(importMesh(state, c.file, out), ReadResult::Malformed);
+        ::unsetenv("INERTIAL_MEMORY");
+        const std::string said = out.str();
+        EXPECT_EQ(said.substr(0, 1 + c.message.size()), "\n" + c.message) << said;
+        EXPECT_NE(said.find("the 0.0625 MB the tool can use (free memory, ulimit -v,"
+                            " INERTIAL_MEMORY)"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.substr(said.size() - 5), " !!!\n");
+        EXPECT_TRUE(state.meshTriangles.empty());
+        std::ostringstream again;
+        EXPECT_EQ(importMesh(state, c.file, again), ReadResult::Ok) << again.str();
+    }
 }
 
 TEST_F(Import, TheImporterIsStoppedAtItsLimitsOfTimeAndMemory)

@@ -53,8 +53,7 @@ TEST(MeshReader, ReportsSectionsAndFillsTheState)
     EXPECT_EQ(text.substr(state.pointListStart - 7, 8), "point [ ");
     const std::vector<std::array<float, 3>> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     EXPECT_EQ(state.triangleVertices, cornersOf(p, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}));
-    EXPECT_TRUE(state.rawModel->finalized());
-    EXPECT_EQ(state.rawModel->triangleCount(), 4u);
+    EXPECT_EQ(state.meshTriangles, (std::vector<std::uint32_t>{0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3}));
 }
 
 struct ReaderCase {
@@ -117,7 +116,7 @@ TEST(MeshReader, ReadsTheWaysModellersWriteLists)
                   std::string::npos)
             << r.report;
         EXPECT_EQ(state.triangleVertices, c.triangles);
-        EXPECT_EQ(state.rawModel->triangleCount(), c.triangleCount);
+        EXPECT_EQ(state.meshTriangles.size(), 3 * c.triangleCount);
     }
 }
 

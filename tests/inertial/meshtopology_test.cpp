@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "tests/inertial/testmeshes.h"
@@ -70,6 +71,12 @@ TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
         {"a triangle twice",
          changed(box, [](Mesh& m) { m.triangles.insert(m.triangles.end(), {0, 2, 3}); }),
          {0, 3, 0}},
+        {"a triangle ten thousand times over: its three edges overused",
+         changed(box, [](Mesh& m) {
+             m.triangles.resize(3);
+             for (int n = 1; n < 10000; ++n) m.triangles.insert(m.triangles.end(), {0, 2, 3});
+         }),
+         {0, 3, 0}},
         {"a triangle collapsed to an edge is no face",
          changed(box, [](Mesh& m) { m.triangles.insert(m.triangles.end(), {0, 2, 0}); }),
          {0, 0, 0}},
@@ -82,6 +89,28 @@ TEST(MeshTopology, CountsWhatKeepsAMeshFromBoundingASolid)
         EXPECT_EQ(d.flippedFaces, c.expected.flippedFaces);
         EXPECT_EQ(d.closed(), c.expected.closed());
     }
+}
+
+// A cone whose side and base are fans of 200 000 triangles each about its apex and the middle of
+// its base: every edge is found among the triangles at its lower point, in work that grows with
+// their number, not with its square (some 10^11 steps at each of these two points).
+TEST(MeshTopology, AConeOfTwoFansOfTwoHundredThousandTrianglesIsClosed)
+{
+    const int n = 200000;
+    Mesh cone;
+    cone.points = {0, 0, 1, 0, 0, 0};  // apex, middle of the base
+    for (int i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n;
+        cone.points.insert(cone.points.end(), {float(std::cos(a)), float(std::sin(a)), 0.0f});
+    }
+    for (int i = 0; i < n; ++i) {
+        const int p = 2 + i, q = 2 + (i + 1) % n;
+        cone.triangles.insert(cone.triangles.end(), {p, q, 0, q, p, 1});
+    }
+    const MeshTopology topology = analyseTopology(cone.points, cone.pointNumbers());
+    EXPECT_TRUE(topology.defects.closed());
+    EXPECT_EQ(topology.defects.flippedFaces, 0u);
+    EXPECT_EQ(topology.shells, 1u);
 }
 
 TEST(MeshTopology, AOneSidedStripCountsAsWoundAgainstItself)

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "tests/inertial/testmeshes.h"
+#include "tools/inertial/collisionmodel.h"
 #include "tools/inertial/exactmass.h"
 #include "tools/inertial/meshreader.h"
 
@@ -193,6 +194,8 @@ TEST(Sampling, MeshIsMovedToItsCentreOfMass)
     const std::vector<float> before = state.triangleVertices;
     std::ostringstream out;
     ASSERT_TRUE(computeMassProperties(state, out));
+    EXPECT_TRUE(state.triangleVertices.empty());  // made for the preview only
+    moveCorners(state);
     ASSERT_EQ(state.triangleVertices.size(), before.size());
     float radius = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -279,9 +282,34 @@ TEST(Sampling, FarFromTheOriginTheGridIsTheMeshsOwn)
                 EXPECT_NEAR(state.inertiaTensor[i][j], reference.inertiaTensor[i][j], 1e-6);
         }
         // The moved mesh is the box about its centre of mass, as near the origin.
+        moveCorners(state);
+        moveCorners(reference);
+        ASSERT_EQ(state.triangleVertices.size(), 108u);
         for (std::size_t k = 0; k < state.triangleVertices.size(); ++k)
             EXPECT_NEAR(state.triangleVertices[k], reference.triangleVertices[k], 1e-6);
     }
+}
+
+// A face repeated over and over (a mesh lying on itself): every column through it meets its
+// copies at one point, counted once, so the box samples as the box alone; the columns through
+// the copies cross more of them than the walk holds, and find them by ray queries instead.
+TEST(Sampling, AFaceRepeatedBeyondWhatAColumnHoldsSamplesAsTheFaceOnce)
+{
+    const Mesh box = testing::boxMesh({0, 0, 0}, {2, 3, 4});
+    Mesh repeated = box;
+    const std::size_t copies = CollisionModel3D::kMostColumnCrossings + 10;
+    for (std::size_t n = 0; n < copies; ++n)
+        repeated.triangles.insert(repeated.triangles.end(), box.triangles.begin(), box.triangles.begin() + 3);
+    ToolState plain, many;
+    load(plain, box, -16, 3);
+    load(many, repeated, -16, 3);
+    std::ostringstream out;
+    ASSERT_TRUE(computeMassProperties(plain, out));
+    ASSERT_TRUE(computeMassProperties(many, out));
+    EXPECT_EQ(many.centreOfMass, plain.centreOfMass);
+    EXPECT_EQ(many.inertiaTensor, plain.inertiaTensor);
+    EXPECT_EQ(many.sampledVolume, plain.sampledVolume);
+    EXPECT_EQ(many.oddColumns, 0);
 }
 
 TEST(Sampling, TensorEntriesNeverRunTogether)

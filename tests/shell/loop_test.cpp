@@ -196,7 +196,7 @@ TEST(Overlay, StatusLinesAndVisibility)
     const std::vector<std::string> expected = {
         "60 frames per second", "step 16.7 ms, simulation 0.42 ms", "objects 8, collisions 12", "damping 0.3",
         "time scale 1 ([ slower, ] faster)", "F3 shows the collision view",
-        "keys: F3 collisions, F4 plots, I inspect, [ ] time, P pause, Backspace restart"};
+        "keys: F3 collisions, F4 plots, I inspect, [ ] time scale", "      P pause, N step, Backspace restart, Esc quit"};
     EXPECT_EQ(statusLines(s), expected);
     s.contactsShown = 3;
     s.timeScale = "1/4";
@@ -206,7 +206,7 @@ TEST(Overlay, StatusLinesAndVisibility)
     EXPECT_EQ(statusLines(s)[6], "PAUSED: P resumes, N steps");
     // The box programs' hands-on keys are named in the box programs only.
     s.handsOn = true;
-    EXPECT_EQ(statusLines(s).back(), "mouse: left drags, right turns, wheel zooms; B drops, Home view; F5-F8 contacts");
+    EXPECT_EQ(statusLines(s).back(), "      B drops, Home view, F5-F8 restitution, friction");
     // The contacts' settings follow the damping.
     s.contacts = "restitution 0.5, friction 0.2";
     EXPECT_EQ(statusLines(s)[3], "damping 0.3, restitution 0.5, friction 0.2");

@@ -1,5 +1,7 @@
 #include "tools/inertial/agreement.h"
 
+#include "common/principalmoments.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -47,34 +49,10 @@ double longestExtent(const ToolState& state, const ExactMassProperties* exact)
 
 std::array<double, 3> principalMoments(const Tensor& tensor)
 {
-    // Cyclic Jacobi rotations: each sweep zeroes the off-diagonal entries in turn.
-    Tensor a = tensor;
-    for (int sweep = 0; sweep < 50; ++sweep) {
-        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
-        const double diagonal = std::fabs(a[0][0]) + std::fabs(a[1][1]) + std::fabs(a[2][2]);
-        if (off <= 1e-15 * diagonal || off == 0) break;
-        for (int p = 0; p < 2; ++p)
-            for (int q = p + 1; q < 3; ++q) {
-                if (a[p][q] == 0) continue;
-                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const double t = (theta >= 0 ? 1 : -1) /
-                                 (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (int k = 0; k < 3; ++k) {  // columns p and q
-                    const double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (int k = 0; k < 3; ++k) {  // rows p and q
-                    const double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-            }
-    }
-    std::array<double, 3> moments = {a[0][0], a[1][1], a[2][2]};
-    std::sort(moments.begin(), moments.end());
-    return moments;
+    const double a[3][3] = {{tensor[0][0], tensor[0][1], tensor[0][2]},
+                            {tensor[1][0], tensor[1][1], tensor[1][2]},
+                            {tensor[2][0], tensor[2][1], tensor[2][2]}};
+    return principalMomentsOf(a);
 }
 
 Agreement judgeAgreement(const ToolState& state, const ExactMassProperties* exact)

@@ -1,6 +1,5 @@
 #include "tools/inertial/collisionmodel.h"
 
-#include "engine/binnedsplit.h"
 #include "tools/inertial/hugepages.h"
 
 #include <algorithm>
@@ -19,24 +18,20 @@
 
 namespace inertial {
 
+float CornerWeights::parameter(float az, float bz, float cz) const
+{
+    if (exact) return static_cast<float>((ud * az + vd * bz + wd * cz) / (ud + vd + wd));
+    return (u * az + v * bz + w * cz) / (u + v + w);
+}
+
 namespace {
 
-constexpr std::uint32_t kMaxLeafSize = 4;
-constexpr std::uint32_t kMaxLeafAnyway = 16;  // largest leaf the cost model may choose
-constexpr int kMaxSahDepth = 48;
-// Largest node whose cut is sought along all three axes (see build): larger
-// ones are cut along the widest spread of their centres only, which builds a
-// mesh of a million triangles in about half the time with rays as fast.
-constexpr std::uint32_t kAllAxesUpTo = 64;
 // A visit pops one entry and pushes at most four, so the stack grows by at
-// most three per level; the binary depth is below kMaxSahDepth + 32 (median
-// splits past it halve the triangles), and collapsing does not deepen it.
-constexpr int kStackSize = 3 * (kMaxSahDepth + 32) + 1;
+// most three per level of the tree.
+constexpr int kStackSize = 3 * kMaxRayTreeDepth + 1;
 // Relative slack that keeps the box test conservative against the rounding of
 // the triangle test (a few units in the last place of a float).
 constexpr float kBoxSlack = 4.0f * std::numeric_limits<float>::epsilon();
-
-using Bounds = binnedsplit::Box;
 
 // Gives the memory of v back: assigning {} to a vector empties it but keeps its
 // capacity (the braces pick the assignment from an initializer list).
@@ -62,12 +57,12 @@ int tieBreakSign(float px, float py, float qx, float qy)
 
 int signOf(double v) { return (v > 0.0) - (v < 0.0); }
 
-// The rare case of hitProjected: an edge function is zero in float, so the
+// The rare case of weightsOf: an edge function is zero in float, so the
 // origin lies on an edge or a vertex as far as float can tell. Decided in
 // double, where the products of floats are exact, with exact ties broken
 // consistently. Kept out of line so the common path stays small.
-[[gnu::noinline]] bool hitOnEdge(float ax, float ay, float az, float bx, float by, float bz,
-                                 float cx, float cy, float cz, float& t)
+[[gnu::noinline]] bool weightsOnEdge(float ax, float ay, float bx, float by, float cx, float cy,
+                                     CornerWeights& weights)
 {
     const double ud = double(cx) * by - double(cy) * bx;
     const double vd = double(ax) * cy - double(ay) * cx;
@@ -76,20 +71,22 @@ int signOf(double v) { return (v > 0.0) - (v < 0.0); }
     const int sv = vd != 0.0 ? signOf(vd) : tieBreakSign(ax, ay, cx, cy);
     const int sw = wd != 0.0 ? signOf(wd) : tieBreakSign(bx, by, ax, ay);
     if (su == 0 || su != sv || sv != sw) return false;
-    const double det = ud + vd + wd;
-    if (det == 0.0) return false;
-    t = static_cast<float>((ud * az + vd * bz + wd * cz) / det);
+    if (ud + vd + wd == 0.0) return false;
+    weights.exact = true;
+    weights.ud = ud;
+    weights.vd = vd;
+    weights.wd = wd;
     return true;
 }
 
-// Hit test of one triangle whose corners are given relative to the ray origin:
-// (x, y) in the plane across the ray, in an order that keeps the winding, and
-// z along the ray in units of the direction's length. The edge functions are
+// Whether a ray meets the triangle whose corners are given relative to the ray
+// origin, (x, y) in the plane across the ray in an order that keeps the
+// winding, and with what weights (see CornerWeights). The edge functions are
 // twice the signed areas of the projected triangles (origin, B, C),
 // (origin, C, A) and (origin, A, B); the origin lies in the triangle when
-// all three have one sign. On a hit, t is the ray parameter.
-inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
-                         float cy, float cz, float& t)
+// all three have one sign.
+inline bool weightsOf(float ax, float ay, float bx, float by, float cx, float cy,
+                      CornerWeights& weights)
 {
     const float u = cx * by - cy * bx;
     const float v = ax * cy - ay * cx;
@@ -99,14 +96,40 @@ inline bool hitProjected(float ax, float ay, float az, float bx, float by, float
     const bool positive = (u > 0.0f) & (v > 0.0f) & (w > 0.0f);
     const bool negative = (u < 0.0f) & (v < 0.0f) & (w < 0.0f);
     if (positive | negative) {
-        t = (u * az + v * bz + w * cz) / (u + v + w);
+        weights.exact = false;
+        weights.u = u;
+        weights.v = v;
+        weights.w = w;
         return true;
     }
     const bool someZero = (u == 0.0f) | (v == 0.0f) | (w == 0.0f);
     const bool mixed =
         ((u < 0.0f) | (v < 0.0f) | (w < 0.0f)) & ((u > 0.0f) | (v > 0.0f) | (w > 0.0f));
     if (!someZero | mixed) return false;
-    return hitOnEdge(ax, ay, az, bx, by, bz, cx, cy, cz, t);
+    return weightsOnEdge(ax, ay, bx, by, cx, cy, weights);
+}
+
+// Hit test of one triangle whose corners are given relative to the ray origin:
+// (x, y) as for weightsOf, and z along the ray in units of the direction's
+// length. On a hit, t is the ray parameter.
+inline bool hitProjected(float ax, float ay, float az, float bx, float by, float bz, float cx,
+                         float cy, float cz, float& t)
+{
+    CornerWeights weights;
+    if (!weightsOf(ax, ay, bx, by, cx, cy, weights)) return false;
+    t = weights.parameter(az, bz, cz);
+    return true;
+}
+
+// The edge case of the packed test: hitProjected for a lane whose edge functions in float
+// left it undecided.
+bool hitOnEdge(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
+               float cz, float& t)
+{
+    CornerWeights weights;
+    if (!weightsOnEdge(ax, ay, bx, by, cx, cy, weights)) return false;
+    t = weights.parameter(az, bz, cz);
+    return true;
 }
 
 // Tests the four triangles of a pack one by one: a bit per lane hit, its ray
@@ -325,7 +348,7 @@ void CollisionModel3D::addTriangle(float x1, float y1, float z1, float x2, float
                                    float x3, float y3, float z3)
 {
     if (finalized_) return;
-    triangles_.push_back(Triangle{{x1, y1, z1, x2, y2, z2, x3, y3, z3}});
+    added_.insert(added_.end(), {x1, y1, z1, x2, y2, z2, x3, y3, z3});
 }
 
 void CollisionModel3D::addTriangle(const float c[9])
@@ -336,74 +359,43 @@ void CollisionModel3D::addTriangle(const float c[9])
 void CollisionModel3D::finalize()
 {
     if (finalized_) return;
-    const auto corners = [this](std::uint32_t i, float out[9]) {
-        std::copy(triangles_[i].v, triangles_[i].v + 9, out);
-    };
-    buildFrom(static_cast<std::uint32_t>(triangles_.size()), corners);
-    release(triangles_);
+    // The corners added are the points: triangle t names points 3t, 3t + 1 and 3t + 2.
+    ownPoints_ = std::move(added_);
+    release(added_);
+    points_ = ownPoints_.data();
+    std::vector<std::uint32_t> triangles(ownPoints_.size() / 3);
+    for (std::size_t i = 0; i < triangles.size(); ++i) triangles[i] = static_cast<std::uint32_t>(i);
+    build(triangles.data(), triangles.size() / 3);
 }
 
 void CollisionModel3D::finalizeIndexed(const float* points, const std::uint32_t* triangles,
-                                       std::size_t count, const double origin[3])
+                                       std::size_t count)
 {
     if (finalized_) return;
-    release(triangles_);
-    const bool moved = origin[0] != 0.0 || origin[1] != 0.0 || origin[2] != 0.0;
-    const auto corners = [&](std::uint32_t i, float out[9]) {
-        for (int k = 0; k < 3; ++k) {
-            const float* p = points + 3 * static_cast<std::size_t>(triangles[3 * std::size_t(i) + k]);
-            for (int axis = 0; axis < 3; ++axis)
-                out[3 * k + axis] = moved ? static_cast<float>(p[axis] - origin[axis]) : p[axis];
-        }
-    };
-    buildFrom(static_cast<std::uint32_t>(count), corners);
+    release(added_);
+    points_ = points;
+    build(triangles, count);
 }
 
-// Builds the hierarchy over count triangles whose corners corners(i, out) gives: a binary tree
-// by binned surface-area splits, collapsed to four children per node, the triangles of each
-// leaf copied into packs. Nothing of the build is kept but the packs and the wide nodes.
-template <class Corners>
-void CollisionModel3D::buildFrom(std::uint32_t count, const Corners& corners)
+// The tree over the triangles, and their point numbers in its order.
+void CollisionModel3D::build(const std::uint32_t* triangles, std::size_t count)
 {
     finalized_ = true;
-    triangleCount_ = count;
-    if (count == 0) return;
-
-    std::vector<binnedsplit::Item> prims;
-    reserveHuge(prims, count);
-    prims.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        float v[9];
-        corners(i, v);
-        binnedsplit::Item& p = prims[i];
-        p.box.grow(v);
-        p.box.grow(v + 3);
-        p.box.grow(v + 6);
-        for (int k = 0; k < 3; ++k) p.centre[k] = (v[k] + v[3 + k] + v[6 + k]) / 3.0f;
-        p.index = i;
-    }
-    reserveHuge(nodes_, 2 * static_cast<std::size_t>(count));
-    nodes_.push_back(Node{});
-    build(0, 0, count, 0, prims);
-
-    leafOrder_.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) leafOrder_[i] = prims[i].index;
-    release(prims);
-
-    std::size_t packs = 0;
-    for (const Node& node : nodes_) packs += (node.count + 3) / 4;
-    reserveHuge(packs_, packs);
-    reserveHuge(wide_, nodes_.size() / 2 + 1);
-    collapse(0, corners);
-    release(nodes_);
-    release(leafOrder_);
+    const std::vector<std::uint32_t> order =
+        buildRayTree(points_, triangles, static_cast<std::uint32_t>(count), wide_);
+    reserveHuge(corners_, 3 * order.size());
+    for (std::uint32_t t : order)
+        corners_.insert(corners_.end(), triangles + 3 * std::size_t(t), triangles + 3 * std::size_t(t) + 3);
 }
 
 void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float shift[3])
 {
-    triangles_.clear();
-    triangleCount_ = source.triangleCount_;
-    packs_ = source.packs_;
+    release(added_);
+    ownPoints_ = source.ownPoints_;
+    points_ = ownPoints_.empty() ? source.points_ : ownPoints_.data();
+    std::copy(source.shift_, source.shift_ + 3, shift_);
+    shifted_ = source.shifted_;
+    corners_ = source.corners_;
     wide_ = source.wide_;
     finalized_ = source.finalized_;
     moveBy(shift);
@@ -412,9 +404,21 @@ void CollisionModel3D::assignMoved(const CollisionModel3D& source, const float s
 void CollisionModel3D::moveBy(const float shift[3])
 {
     hasHit_ = false;
-    for (Pack& p : packs_)
-        for (int k = 0; k < 9; ++k)
-            for (float& x : p.v[k]) x -= shift[k % 3];  // NaN lanes stay NaN
+    if (ownPoints_.empty() && shifted_) {
+        // Moved twice over the caller's points: the first move made for good, in a copy.
+        std::uint32_t points = 0;
+        for (std::uint32_t p : corners_) points = std::max(points, p + 1);
+        ownPoints_.resize(3 * std::size_t(points));
+        for (std::size_t i = 0; i < ownPoints_.size(); ++i) ownPoints_[i] = points_[i] - shift_[i % 3];
+        points_ = ownPoints_.data();
+        std::fill(shift_, shift_ + 3, 0.0f);
+        shifted_ = false;
+    }
+    if (ownPoints_.empty()) {
+        std::copy(shift, shift + 3, shift_);
+        shifted_ = true;
+    }
+    for (std::size_t i = 0; i < ownPoints_.size(); ++i) ownPoints_[i] -= shift[i % 3];
     for (WideNode& w : wide_) {
         for (int axis = 0; axis < 3; ++axis) {
             for (int i = 0; i < 4; ++i) {  // empty slots stay empty: infinity less a number
@@ -425,143 +429,44 @@ void CollisionModel3D::moveBy(const float shift[3])
     }
 }
 
-// Copies the triangles at leaf positions [first, first + count) into packs;
-// returns the first pack.
-template <class Corners>
-std::uint32_t CollisionModel3D::pack(std::uint32_t first, std::uint32_t count,
-                                     const Corners& corners)
+#if defined(__SSE2__)
+namespace {
+
+// A point's coordinates and a 0 in the fourth lane, read without going past the point.
+inline __m128 loadPoint(const float* p)
 {
-    const auto index = static_cast<std::uint32_t>(packs_.size());
-    for (std::uint32_t done = 0; done < count; done += 4) {
-        Pack p;
-        for (int lane = 0; lane < 4; ++lane) {
-            float v[9];
-            if (done + lane < count) corners(leafOrder_[first + done + lane], v);
-            else std::fill(v, v + 9, std::numeric_limits<float>::quiet_NaN());
-            for (int k = 0; k < 9; ++k) p.v[k][lane] = v[k];
-        }
-        packs_.push_back(p);
-    }
-    return index;
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
 }
 
-// Makes a wide node of the binary node nodeIndex: its children, where the
-// largest interior child is replaced by its own two children while there is
-// room. Returns the index of the wide node.
-template <class Corners>
-std::uint32_t CollisionModel3D::collapse(std::uint32_t nodeIndex, const Corners& corners)
+}  // namespace
+#endif
+
+// Lanes past the leaf's end repeat its last triangle: the same hit found twice changes
+// nothing, and no lane waits on a branch that leaves of every size would mispredict.
+// Subtracting a shift of 0 leaves every coordinate as it is (-0 included).
+[[gnu::always_inline]] inline void CollisionModel3D::gather(std::uint32_t first,
+                                                            std::uint32_t count, Pack& pack) const
 {
-    std::uint32_t kids[4];
-    int count = 0;
-    if (nodes_[nodeIndex].count > 0) {
-        kids[count++] = nodeIndex;  // a root that is a leaf
-    } else {
-        kids[count++] = nodes_[nodeIndex].first;
-        kids[count++] = nodes_[nodeIndex].first + 1;
+    const std::uint32_t* triangle[4];
+    for (std::uint32_t i = 0; i < 4; ++i)
+        triangle[i] = &corners_[3 * std::size_t(first + std::min(i, count - 1))];
+#if defined(__SSE2__)
+    // Corner k of the four triangles, a point a lane, turned into one vector per coordinate.
+    const __m128 shift = _mm_setr_ps(shift_[0], shift_[1], shift_[2], 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        __m128 lane[4];
+        for (int i = 0; i < 4; ++i)
+            lane[i] = _mm_sub_ps(loadPoint(points_ + 3 * std::size_t(triangle[i][k])), shift);
+        _MM_TRANSPOSE4_PS(lane[0], lane[1], lane[2], lane[3]);
+        for (int axis = 0; axis < 3; ++axis) _mm_store_ps(pack.v[3 * k + axis], lane[axis]);
     }
-    while (count < 4) {
-        int widest = -1;
-        float widestArea = -1.0f;
-        for (int i = 0; i < count; ++i) {
-            const Node& k = nodes_[kids[i]];
-            if (k.count > 0) continue;
-            Bounds b;
-            b.grow(k.lo);
-            b.grow(k.hi);
-            if (b.halfArea() > widestArea) {
-                widestArea = b.halfArea();
-                widest = i;
-            }
-        }
-        if (widest < 0) break;
-        const std::uint32_t first = nodes_[kids[widest]].first;
-        kids[widest] = first;
-        kids[count++] = first + 1;
-    }
-
-    const auto index = static_cast<std::uint32_t>(wide_.size());
-    wide_.push_back(WideNode{});
-    for (int i = 0; i < 4; ++i) {
-        for (int axis = 0; axis < 3; ++axis) {
-            wide_[index].lo[axis][i] = std::numeric_limits<float>::infinity();
-            wide_[index].hi[axis][i] = -std::numeric_limits<float>::infinity();
-        }
-        wide_[index].child[i] = 0;
-        wide_[index].count[i] = 0;
-    }
-    for (int i = 0; i < count; ++i) {
-        const Node k = nodes_[kids[i]];
-        const std::uint32_t child =
-            k.count > 0 ? pack(k.first, k.count, corners) : collapse(kids[i], corners);
-        WideNode& w = wide_[index];  // collapse may have moved the array
-        for (int axis = 0; axis < 3; ++axis) {
-            w.lo[axis][i] = k.lo[axis];
-            w.hi[axis][i] = k.hi[axis];
-        }
-        w.child[i] = child;
-        w.count[i] = k.count;
-    }
-    return index;
-}
-
-// Builds node nodeIndex over prims[begin, end) by a binned surface-area split
-// on the triangle centroids. The primitives are partitioned in place, so each
-// level reads them in order.
-void CollisionModel3D::build(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end,
-                             int depth, std::vector<binnedsplit::Item>& prims)
-{
-    Bounds box, centreBox;
-    for (std::uint32_t i = begin; i < end; ++i) {
-        box.grow(prims[i].box);
-        centreBox.grow(prims[i].centre);
-    }
-    Node& node = nodes_[nodeIndex];
-    std::copy(box.lo, box.lo + 3, node.lo);
-    std::copy(box.hi, box.hi + 3, node.hi);
-    node.first = begin;
-    node.count = end - begin;
-
-    const std::uint32_t count = end - begin;
-    if (count <= kMaxLeafSize) return;
-
-    int axis = 0;
-    for (int k = 1; k < 3; ++k)
-        if (centreBox.hi[k] - centreBox.lo[k] > centreBox.hi[axis] - centreBox.lo[axis]) axis = k;
-
-    // Split when it is cheaper than testing every triangle of the box
-    // (traversal step and triangle test counted alike); large nodes always
-    // split. Past kMaxSahDepth only median splits, which bounds the depth.
-    // Nodes of many triangles are cut across the widest spread of their
-    // centres only: binning one axis instead of three saves most of the build
-    // of a large mesh, and costs its rays little.
-    const bool usable = depth < kMaxSahDepth;
-    const bool oneAxis = count > kAllAxesUpTo;
-    const bool axes[3] = {usable && (!oneAxis || axis == 0), usable && (!oneAxis || axis == 1),
-                          usable && (!oneAxis || axis == 2)};
-    const binnedsplit::Split split = binnedsplit::findSplit(&prims[begin], count, centreBox, axes);
-    std::uint32_t mid = begin;  // begin: no plane chosen yet
-    if (split.axis >= 0) {
-        const float leafCost = box.halfArea() * count;
-        if (count <= kMaxLeafAnyway && split.cost + box.halfArea() >= leafCost) return;
-        mid = begin + static_cast<std::uint32_t>(binnedsplit::partition(&prims[begin], count, split));
-    }
-    if (mid == begin || mid == end) {
-        // No useful plane (all centroids in one bin, or past the SAH depth):
-        // split at the median centroid along the widest axis.
-        mid = begin + count / 2;
-        std::nth_element(prims.begin() + begin, prims.begin() + mid, prims.begin() + end,
-                         [&](const binnedsplit::Item& p, const binnedsplit::Item& q) {
-                             return p.centre[axis] < q.centre[axis];
-                         });
-    }
-
-    const auto leftIndex = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back(Node{});
-    nodes_.push_back(Node{});
-    nodes_[nodeIndex].first = leftIndex;
-    nodes_[nodeIndex].count = 0;
-    build(leftIndex, begin, mid, depth + 1, prims);
-    build(leftIndex + 1, mid, end, depth + 1, prims);
+#else
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                pack.v[3 * k + axis][i] = points_[3 * std::size_t(triangle[i][k]) + axis] - shift_[axis];
+#endif
 }
 
 // Depth-first search over the wide nodes. The children a ray meets are
@@ -574,11 +479,11 @@ bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, floa
 {
     // Separate arrays rather than one of records: a record stored in parts
     // and read back whole stalls store-to-load forwarding on every pop.
-    std::uint32_t stackRef[kStackSize];    // wide node, or first pack of a leaf
-    std::uint32_t stackPacks[kStackSize];  // 0 for a wide node, else packs of the leaf
+    std::uint32_t stackRef[kStackSize];    // wide node, or first triangle of a leaf
+    std::uint32_t stackCount[kStackSize];  // 0 for a wide node, else triangles of the leaf
     float stackNear[kStackSize];
     stackRef[0] = 0;
-    stackPacks[0] = 0;
+    stackCount[0] = 0;
     stackNear[0] = -std::numeric_limits<float>::max();
     int top = 1;
     float tBest = segMax;
@@ -586,7 +491,7 @@ bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, floa
     while (top > 0) {
         --top;
         if (stackNear[top] > tBest) continue;
-        if (stackPacks[top] == 0) {
+        if (stackCount[top] == 0) {
             const WideNode& node = wide_[stackRef[top]];
             float tNear[4];
             int mask = ray.span4(node.lo, node.hi, segMin, tBest, tNear);
@@ -598,19 +503,21 @@ bool CollisionModel3D::traverse(const Ray& ray, bool closest, float segMin, floa
                 int k = top++;
                 for (; k > base && stackNear[k - 1] < tNear[i]; --k) {
                     stackRef[k] = stackRef[k - 1];
-                    stackPacks[k] = stackPacks[k - 1];
+                    stackCount[k] = stackCount[k - 1];
                     stackNear[k] = stackNear[k - 1];
                 }
                 stackRef[k] = node.child[i];
-                stackPacks[k] = (node.count[i] + 3) / 4;
+                stackCount[k] = node.count[i];
                 stackNear[k] = tNear[i];
             }
             continue;
         }
-        const std::uint32_t end = stackRef[top] + stackPacks[top];
-        for (std::uint32_t p = stackRef[top]; p < end; ++p) {
+        const std::uint32_t end = stackRef[top] + stackCount[top];
+        for (std::uint32_t p = stackRef[top]; p < end; p += 4) {
+            Pack pack;
+            gather(p, std::min<std::uint32_t>(4, end - p), pack);
             float t[4];
-            int hits = ray.hitPack(packs_[p].v, t);
+            int hits = ray.hitPack(pack.v, t);
             while (hits != 0) {
                 const int lane = __builtin_ctz(static_cast<unsigned>(hits));
                 hits &= hits - 1;
@@ -651,6 +558,80 @@ bool CollisionModel3D::rayQuery(const float origin[3], const float direction[3],
     for (int i = 0; i < 3; ++i) hitPoint_[i] = origin[i] + t * direction[i];
     hasHit_ = true;
     return true;
+}
+
+// Every leaf whose box the line passes through (across the axis; along it the line has no
+// end), every triangle of it that the line crosses.
+template <int Axis>
+bool CollisionModel3D::crossColumnAlong(const float origin[3], ColumnCrossings& column) const
+{
+    constexpr int kx = AxialRay<Axis>::KX, ky = AxialRay<Axis>::KY;
+    float start[3] = {origin[0], origin[1], origin[2]};
+    start[Axis] = 0.0f;
+    const AxialRay<Axis> line(start, 1.0f);
+    const float most = std::numeric_limits<float>::max();
+    std::uint32_t stack[kStackSize];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const WideNode& node = wide_[stack[--top]];
+        float tNear[4];
+        int mask = line.span4(node.lo, node.hi, -most, most, tNear);
+        while (mask != 0) {
+            const int i = __builtin_ctz(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+            if (node.count[i] == 0) {
+                stack[top++] = node.child[i];
+                continue;
+            }
+            for (std::uint32_t p = node.child[i]; p < node.child[i] + node.count[i]; ++p) {
+                const std::uint32_t* triangle = &corners_[3 * std::size_t(p)];
+                float across[3][2];
+                ColumnCrossings::Crossing crossing;
+                for (int k = 0; k < 3; ++k) {
+                    const float* point = points_ + 3 * std::size_t(triangle[k]);
+                    across[k][0] = (point[kx] - shift_[kx]) - line.ox;
+                    across[k][1] = (point[ky] - shift_[ky]) - line.oy;
+                    crossing.z[k] = point[Axis] - shift_[Axis];
+                }
+                if (!weightsOf(across[0][0], across[0][1], across[1][0], across[1][1], across[2][0],
+                               across[2][1], crossing.weights))
+                    continue;
+                if (column.crossings_.size() == kMostColumnCrossings) {
+                    column.crossings_.clear();
+                    return false;
+                }
+                column.crossings_.push_back(crossing);
+            }
+        }
+    }
+    return true;
+}
+
+bool CollisionModel3D::crossColumn(const float origin[3], int axis,
+                                   ColumnCrossings& column) const
+{
+    column.crossings_.clear();
+    if (!finalized_ || wide_.empty()) return true;
+    if (axis == 0) return crossColumnAlong<0>(origin, column);
+    if (axis == 1) return crossColumnAlong<1>(origin, column);
+    return crossColumnAlong<2>(origin, column);
+}
+
+bool ColumnCrossings::closestFrom(float from, float& at) const
+{
+    // As rayQuery: the ray parameter of each crossing from this origin, the smallest in range.
+    const float segMax = 3.4e38f;
+    float tBest = segMax;
+    bool found = false;
+    for (const Crossing& c : crossings_) {
+        const float t = c.weights.parameter(c.z[0] - from, c.z[1] - from, c.z[2] - from);
+        if ((t < 0.0f) | (t > tBest) | (found & (t >= tBest))) continue;
+        tBest = t;
+        found = true;
+    }
+    if (found) at = from + tBest * 1.0f;
+    return found;
 }
 
 bool CollisionModel3D::collisionPoint(float point[3]) const

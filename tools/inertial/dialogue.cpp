@@ -18,6 +18,7 @@
 
 #include "tools/inertial/agreement.h"
 #include "tools/inertial/exactmass.h"
+#include "tools/inertial/memorybudget.h"
 #include "tools/inertial/meshimport.h"
 #include "tools/inertial/meshreader.h"
 #include "tools/inertial/meshtopology.h"
@@ -244,15 +245,14 @@ std::string gridTooLarge(const GridEstimate& grid, double step)
     return text.str();
 }
 
-// The largest VRML text the tool reads: one whose mesh it could hold in memory,
-// at some 15 bytes of memory a byte of text, in half the machine's memory.
-std::uint64_t largestText()
+// The program keeps freed memory in its heap (main.cpp). Each step of a large mesh frees the
+// lists of the step before, but what the next one allocates may not fit in them: given back to
+// the system between the steps, they do not come on top of it.
+void giveBackFreedMemory()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const std::uint64_t physical = pages > 0 && page > 0 ? std::uint64_t(pages) * std::uint64_t(page)
-                                                         : 8ull << 30;
-    return std::max<std::uint64_t>(64ull << 20, physical / 32);
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 struct InputRead {
@@ -278,9 +278,11 @@ InputRead readInput(ToolState& state, const std::string& file, std::ifstream& zd
 
     struct stat info;
     const std::uint64_t size = ::stat(file.c_str(), &info) == 0 ? std::uint64_t(info.st_size) : 0;
-    if (size > largestText()) {
-        out << "\nThe file is larger (" << size << " bytes) than any mesh the tool can hold ("
-            << largestText() << " bytes of VRML text) !!!\n";
+    // The text is read whole, and the mesh it describes comes on top of it.
+    const std::string tooLarge = refusalIfTooLarge(
+        size * kBytesPerTextByte, memoryBudget(), "its " + std::to_string(size) + " bytes of VRML text");
+    if (!tooLarge.empty()) {
+        out << "\nThe file is too large for the tool: " << tooLarge << " !!!\n";
         return {ReadResult::Malformed};
     }
     std::string text;
@@ -395,6 +397,9 @@ std::string usage()
            "its meshes are merged, and a new VRML file NAME_NEW.wrl is written. A file\n"
            "whose header claims more than the file holds is refused; the reader runs in\n"
            "a process of its own, limited in time and memory.\n"
+           "A file whose mesh would need more memory than the tool can use (the free\n"
+           "memory, within ulimit -v; the environment variable INERTIAL_MEMORY=SIZE, such\n"
+           "as 2G or 500M, lowers it) is refused before it is read (status 1).\n"
            "After the sampled result come the exact values of a closed mesh and the\n"
            "difference of the sampled ones; a mesh wound inconsistently or inside out is\n"
            "turned for them (a note on stderr). The path written is named on stderr.\n"
@@ -495,18 +500,16 @@ DialogueOutcome runDialogue(ToolState& state, const std::vector<std::string>& po
             << (state.skippedFaces == 1 ? "" : "s")
             << " of fewer than three distinct corners left out\n";
     // The corners are made anew, moved, by the computation; their memory serves the
-    // topology meanwhile.
+    // topology meanwhile, and so does what the reader has freed.
     std::vector<float>().swap(state.triangleVertices);
-    const MeshSolid solid = analyseSolid(state.meshPoints, state.meshTriangles);
+    giveBackFreedMemory();
+    MeshSolid solid = analyseSolid(state.meshPoints, state.meshTriangles);
+    solid.dropTriangleLists();  // only its counts are used from here on
     const MeshDefects& defects = solid.topology.defects;
     const ShellOrientation& shells = solid.shells;
     const std::optional<ExactMassProperties>& exact = solid.exact;
     const bool sameSolid = exact && !shells.windingDiffersFromParity();
-#if defined(__GLIBC__)
-    // The topology's lists are freed, but the program keeps freed memory in its heap (main.cpp);
-    // given back now, the moved corners do not come on top of it.
-    ::malloc_trim(0);
-#endif
+    giveBackFreedMemory();
 
     // 5.-6. Compute and save; a failed computation saves nothing (unless --exact has the
     // exact values written instead).

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "tools/inertial/memorybudget.h"
 #include "tools/inertial/meshtopology.h"
 
 namespace inertial {
@@ -83,19 +84,20 @@ bool parseWhole(std::string_view word, long long& value)
 // Collects the mesh: points, and faces fanned into triangles.
 class Builder {
 public:
-    explicit Builder(FormatMesh& mesh) : mesh_(mesh) {}
+    Builder(FormatMesh& mesh, std::uint64_t budget) : mesh_(mesh), budget_(budget) {}
 
     bool point(const double* xyz)
     {
         if (mesh_.points.size() / 3 >= 0xffffffffu) return fail("more points than the tool can number");
         mesh_.points.insert(mesh_.points.end(), xyz, xyz + 3);
-        return true;
+        return withinBudget();
     }
     // One corner of the face being read: a point number from 0.
     void corner(std::uint32_t point) { face_.push_back(point); }
     // Ends the face: fanned from its first corner, or skipped (and counted) when it has
     // fewer than three distinct corners. Corners repeated one after the other count once.
-    void closeFace()
+    // False when the mesh has outgrown the budget.
+    bool closeFace()
     {
         std::vector<std::uint32_t>& f = face_;
         f.erase(std::unique(f.begin(), f.end()), f.end());
@@ -108,6 +110,7 @@ public:
         }
         f.clear();
         opened_ = false;
+        return withinBudget();
     }
     // A face with no corners is still one face (skipped).
     void openFace() { opened_ = true; }
@@ -130,7 +133,14 @@ public:
     }
 
 private:
+    bool withinBudget()
+    {
+        const std::string why = outgrown(mesh_.triangles.size() / 3, mesh_.points.size() / 3, budget_);
+        return why.empty() || fail(why);
+    }
+
     FormatMesh& mesh_;
+    std::uint64_t budget_;
     std::vector<std::uint32_t> face_;
     bool opened_ = false;
 };
@@ -179,7 +189,7 @@ FormatMesh& readObj(LineReader& in, Builder& mesh)
                     return mesh.fail("vertex " + std::string(number) + " out of range" + atLine(in.number())), mesh.finish();
                 mesh.corner(static_cast<std::uint32_t>(point));
             }
-            mesh.closeFace();
+            if (!mesh.closeFace()) break;
         }
         joined.clear();
     }
@@ -228,7 +238,7 @@ FormatMesh& readOff(LineReader& in, Builder& mesh)
                 return mesh.fail("vertex " + std::string(words[k]) + " out of range (" + std::to_string(vertices) + " vertices)" + atLine(in.number())), mesh.finish();
             mesh.corner(static_cast<std::uint32_t>(index));
         }
-        mesh.closeFace();
+        if (!mesh.closeFace()) break;
     }
     return mesh.finish();
 }
@@ -244,7 +254,7 @@ FormatMesh& readStlText(LineReader& in, Builder& mesh)
         const std::vector<std::string_view> words = wordsOf(line, false);
         if (words.empty()) continue;
         if (lowerEquals(words[0], "facet")) {
-            if (inFacet) mesh.closeFace();
+            if (inFacet && !mesh.closeFace()) break;
             inFacet = true;
             mesh.openFace();
         } else if (lowerEquals(words[0], "vertex")) {
@@ -257,7 +267,7 @@ FormatMesh& readStlText(LineReader& in, Builder& mesh)
             if (welder.size() > known && !mesh.point(xyz)) return mesh.finish();
             mesh.corner(id);
         } else if (lowerEquals(words[0], "endfacet")) {
-            mesh.closeFace();
+            if (!mesh.closeFace()) return mesh.finish();
             inFacet = false;
         }
     }
@@ -375,7 +385,7 @@ FormatMesh& readPlyData(const std::vector<PlyElement>& elements, Values& values,
                     if (corners) mesh.corner(static_cast<std::uint32_t>(v));
                 }
             }
-            if (face) mesh.closeFace();
+            if (face && !mesh.closeFace()) return mesh.finish();
             if (e.name == "vertex" && (found < 3 || !mesh.point(xyz))) {
                 if (found < 3) mesh.fail("the vertices have no x, y and z");
                 return mesh.finish();
@@ -434,11 +444,11 @@ MeshFormat ownFormat(const std::string& ext)
     return MeshFormat::None;
 }
 
-FormatMesh readFormat(MeshFormat format, const std::string& fileName)
+FormatMesh readFormat(MeshFormat format, const std::string& fileName, std::uint64_t budget)
 {
     FormatMesh mesh;
     LineReader in(fileName);
-    Builder builder(mesh);
+    Builder builder(mesh, budget);
     if (!in.open()) return builder.fail("the file cannot be read"), builder.finish();
     switch (format) {
     case MeshFormat::Obj: return readObj(in, builder);

@@ -28,8 +28,10 @@ struct FormatMesh {
     std::size_t skippedFaces = 0;  // faces of fewer than three distinct corners
 };
 
-// Reads fileName in the format.
-FormatMesh readFormat(MeshFormat format, const std::string& fileName);
+// Reads fileName in the format. A mesh that grows past budget bytes of memory
+// (memorybudget.h: its points as read, its triangles as a run takes them) ends
+// the reading with an error.
+FormatMesh readFormat(MeshFormat format, const std::string& fileName, std::uint64_t budget);
 
 }  // namespace inertial
 

@@ -68,6 +68,7 @@ HeaderCheck checkStl(std::string_view head, std::uint64_t size)
         if (84 + 50 * std::uint64_t(count) == size) {
             check.binaryStl = true;
             check.stlTriangles = count;
+            check.faces = count;
             return check;
         }
     }
@@ -150,7 +151,12 @@ HeaderCheck checkPly(std::string_view head, std::uint64_t size)
             << " follow the header";
         return refused(why.str());
     }
-    return {};
+    HeaderCheck check;
+    for (const Element& e : elements) {
+        if (e.name == "vertex") check.vertices += e.count;
+        if (e.name == "face") check.faces += e.count;
+    }
+    return check;
 }
 
 HeaderCheck checkOff(std::string_view head, std::uint64_t size)
@@ -188,7 +194,10 @@ HeaderCheck checkOff(std::string_view head, std::uint64_t size)
             << " bytes, but the file has " << size;
         return refused(why.str());
     }
-    return {};
+    HeaderCheck check;
+    check.vertices = vertices;
+    check.faces = faces;
+    return check;
 }
 
 }  // namespace

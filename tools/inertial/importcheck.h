@@ -21,6 +21,9 @@ struct HeaderCheck {
     // A binary STL file: its triangle count (the file is exactly 84 + 50 bytes each).
     bool binaryStl = false;
     std::uint32_t stlTriangles = 0;
+    // The faces and vertices the header claims (binary STL, PLY, OFF; 0 where it claims none).
+    std::uint64_t faces = 0;
+    std::uint64_t vertices = 0;
 };
 
 // Checks the start of a file (head: up to kHeaderBytes of it) of the given

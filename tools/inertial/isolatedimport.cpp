@@ -201,13 +201,17 @@ std::uint64_t virtualBytes()
 void readWithAssimp(const std::string& fileName, Writer& out)
 {
     Assimp::Importer importer;
+    errno = 0;
     const aiScene* scene =
         importer.ReadFile(fileName, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
+    // The library's XML parser takes a failed allocation for a malformed file, so a
+    // failure after any allocation failed under the limit is the limit's.
+    const bool outOfMemory = errno == ENOMEM;
     if (scene == nullptr) {
         const std::string why = importer.GetErrorString();
-        out.fail(why.find("bad_alloc") != std::string::npos ? kOutOfMemory : why);
+        out.fail(outOfMemory || why.find("bad_alloc") != std::string::npos ? kOutOfMemory : why);
     } else if (scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-        out.fail("no complete scene");
+        out.fail(outOfMemory ? kOutOfMemory : "no complete scene");
     } else {
         const std::size_t expected = trianglesUnder(*scene, *scene->mRootNode, 0);
         Batches batches{out, {}};

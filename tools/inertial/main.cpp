@@ -1,12 +1,14 @@
 // inertial: centre of mass and inertia tensor of a closed mesh, written back
 // into a copy of the mesh file for the simulation programs.
 #include <iostream>
+#include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "tools/inertial/dialogue.h"
 #include "tools/inertial/preview.h"
+#include "tools/inertial/sampling.h"
 #include "tools/inertial/toolstate.h"
 
 namespace {
@@ -25,6 +27,8 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
+   
+   
     const inertial::Arguments args = inertial::parseArguments(argc, argv);
     if (!args.error.empty()) {
         std::cerr << "inertial: " << args.error << "\n\n" << inertial::usage();
@@ -38,8 +42,18 @@ int main(int argc, char** argv)
     inertial::DialogueOptions options;
     options.exact = args.exact;
     options.batch = args.noPreview && args.positional.size() == 3;
-    const inertial::DialogueOutcome outcome =
-        inertial::runDialogue(g_state, args.positional, std::cin, std::cout, std::cerr, options);
+    inertial::DialogueOutcome outcome;
+    try {
+        outcome = inertial::runDialogue(g_state, args.positional, std::cin, std::cout, std::cerr,
+                                        options);
+    } catch (const std::bad_alloc&) {
+        // A mesh that needs more than its file promised (points shared by no two triangles):
+        // the readers stop at the memory budget, but a later step may still find none left.
+        std::cout << std::flush;
+        std::cerr << "inertial: out of memory; nothing was saved (INERTIAL_MEMORY lowers what the"
+                     " tool takes on, so that it stops with a message instead)\n";
+        return inertial::kExitFailure;
+    }
     // A run that saved its file ends with 0, or with 3 when its results are in doubt (warned
     // on stderr).
     const int done = outcome.doubt ? inertial::kExitDoubt : 0;
@@ -50,6 +64,10 @@ int main(int argc, char** argv)
         std::cerr << "inertial: no display available, preview skipped\n";
         return done;
     }
+    // The preview draws the mesh moved to its centre of mass; the ray models are done with.
+    g_state.rawModel = inertial::newCollisionModel3D();
+    g_state.centredModel = inertial::newCollisionModel3D();
+    inertial::moveCorners(g_state);
     inertial::runPreview(g_state, argv[0]);
     return done;
 }

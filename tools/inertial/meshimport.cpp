@@ -17,6 +17,7 @@
 #include "tools/inertial/formatreaders.h"
 #include "tools/inertial/hugepages.h"
 #include "tools/inertial/importcheck.h"
+#include "tools/inertial/memorybudget.h"
 #include "tools/inertial/meshtopology.h"
 #include "tools/inertial/vrmlscene.h"
 
@@ -34,10 +35,13 @@ std::string extensionOf(const std::string& fileName)
 }
 
 // Triangles as they come, welded at once: the mesh of the new file, with no
-// list of corners held meanwhile. Real: float for a binary STL, double for what
-// a library read.
+// list of corners held meanwhile, within budget bytes of memory (memorybudget.h).
+// Real: float for a binary STL, double for what a library read.
 template <class Real>
 struct Receiver {
+    explicit Receiver(std::uint64_t budget) : budget(budget) {}
+
+    std::uint64_t budget;
     PointWelderOf<Real> welder;
     std::vector<std::uint32_t> triangles;
 
@@ -50,9 +54,28 @@ struct Receiver {
             }
         }
         for (int k = 0; k < 3; ++k) triangles.push_back(welder.add(corners + 3 * k));
-        return true;
+        why = outgrown(triangles.size() / 3, welder.size(), budget);
+        return why.empty();
     }
 };
+
+// The memory the file's mesh needs at the least, from the counts its header claims (a binary
+// STL's points shared as in a closed mesh) and from its size (a text describes a triangle in
+// at most kMostTextPerTriangle bytes). what names it.
+std::uint64_t leastNeed(const HeaderCheck& check, std::uint64_t size, std::string& what)
+{
+    const std::uint64_t fromCounts =
+        meshBytes(check.faces, check.binaryStl ? check.faces / 2 : check.vertices);
+    const std::uint64_t triangles = size / kMostTextPerTriangle;
+    const std::uint64_t fromText = meshBytes(triangles, triangles / 2);
+    if (fromCounts >= fromText) {
+        what = "its " + std::to_string(check.faces) + (check.binaryStl ? " triangles" : " faces");
+        if (check.vertices > 0) what += " and " + std::to_string(check.vertices) + " vertices";
+    } else {
+        what = "a mesh of " + std::to_string(size) + " bytes of text";
+    }
+    return std::max(fromCounts, fromText);
+}
 
 // Bytes of a file that hold data: a sparse file's holes are not counted.
 std::uint64_t contentBytes(const struct stat& info)
@@ -114,13 +137,23 @@ ReadResult readInChild(ToolState& state, const std::string& fileName, ImportRead
         out << "Import failed: the file cannot be read !!!\n";
         return ReadResult::Malformed;
     }
-    Receiver<double> mesh;
+    Receiver<double> mesh(memoryBudget());
     // A gzipped scene holds some ten times its bytes of text.
     std::ifstream file(fileName, std::ios::binary);
     char magic[2] = {};
     file.read(magic, 2);
-    const std::uint64_t content =
-        contentBytes(info) * (isGzipped(std::string_view(magic, std::size_t(file.gcount()))) ? 10 : 1);
+    const bool gzipped = isGzipped(std::string_view(magic, std::size_t(file.gcount())));
+    const std::uint64_t content = contentBytes(info) * (gzipped ? 10 : 1);
+    // The library holds the file's text and what it reads from it.
+    const std::string tooLarge = refusalIfTooLarge(
+        content * kBytesPerTextByte, mesh.budget,
+        "the library's reading of its " + std::to_string(contentBytes(info)) + " bytes" +
+            (gzipped ? " (some " + std::to_string(content) + " unpacked)" : ""));
+    if (!tooLarge.empty()) {
+        out << (reader == ImportReader::Coin ? "VRML scene not read: " : "Import failed: ")
+            << tooLarge << " !!!\n";
+        return ReadResult::Malformed;
+    }
     const ImportLimits own = limitsFor(content);
     // A count the library cannot have read from a file of this size is not reserved for.
     const std::uint64_t room = content + (1u << 20);
@@ -182,9 +215,15 @@ ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostrea
         return failed("only " + std::to_string(contentBytes(info)) + " of the file's " +
                       std::to_string(size) + " bytes hold data (a sparse file): no mesh of its size");
 
+    // What its mesh needs against the memory the tool can use, before anything is allocated for it.
+    std::string what;
+    const std::uint64_t budget = memoryBudget();
+    const std::string tooLarge = refusalIfTooLarge(leastNeed(check, size, what), budget, what);
+    if (!tooLarge.empty()) return failed(tooLarge);
+
     // A binary STL is read here; everything else by the library, in a process of its own.
     if (check.binaryStl) {
-        Receiver<float> mesh;
+        Receiver<float> mesh(budget);
         std::string why;
         if (!readBinaryStl(fileName, check.stlTriangles, mesh, why)) return failed(why);
         const ReadResult read = store(state, mesh, "Imported: 1 mesh, ", out);
@@ -194,7 +233,7 @@ ReadResult importMesh(ToolState& state, const std::string& fileName, std::ostrea
     // The formats people have most are read here, in double; the rest by the library.
     const MeshFormat format = ownFormat(extensionOf(fileName));
     if (format != MeshFormat::None) {
-        FormatMesh mesh = readFormat(format, fileName);
+        FormatMesh mesh = readFormat(format, fileName, budget);
         if (!mesh.ok) return failed(mesh.error);
         if (mesh.triangles.empty()) return failed("no triangles");
         out << "Imported: 1 mesh, " << mesh.points.size() / 3 << " points, "

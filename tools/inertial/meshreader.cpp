@@ -178,16 +178,13 @@ void storeMesh(ToolState& state, std::vector<Real>& points, std::vector<std::uin
     state.sceneReason.clear();
     state.skippedFaces = 0;
     state.floatFormat = std::is_same_v<Real, float> ? "VRML" : "";
-    state.meshPoints = std::move(local);
-    state.meshTriangles = std::move(triangles);
-
-    // The model from the points, with no list of corners held meanwhile: its build is the
-    // largest need of memory in a run.
+    // The ray models are made by the computation, over these points (sampling.h); those of
+    // the mesh before go first.
     std::vector<float>().swap(state.triangleVertices);
     state.rawModel = newCollisionModel3D();
-    const double none[3] = {0.0, 0.0, 0.0};
-    state.rawModel->finalizeIndexed(state.meshPoints.data(), state.meshTriangles.data(),
-                                    state.meshTriangles.size() / 3, none);
+    state.centredModel = newCollisionModel3D();
+    state.meshPoints = std::move(local);
+    state.meshTriangles = std::move(triangles);
     if (imported) return;
     std::vector<float>& corners = state.triangleVertices;
     reserveHuge(corners, 3 * state.meshTriangles.size());

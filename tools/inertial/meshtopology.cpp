@@ -140,15 +140,40 @@ template class PointWelderOf<double>;
 
 std::vector<std::uint32_t> weldPoints(const float* xyz, std::size_t count, std::size_t& distinct)
 {
-    PointWelder welder;
+    // As PointWelder, with the table's slots naming the first point at each position among the
+    // points given: no copy of them.
+    std::size_t size = 64;
+    while (size < 2 * count) size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, kNone);
     std::vector<std::uint32_t> ids(count);
-    for (std::size_t p = 0; p < count; ++p) ids[p] = welder.add(xyz + 3 * p);
-    distinct = welder.size();
+    distinct = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        const float* point = xyz + 3 * p;
+        for (std::size_t slot = hashOf(point) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t first = slots[slot];
+            if (first == kNone) {
+                slots[slot] = static_cast<std::uint32_t>(p);
+                ids[p] = static_cast<std::uint32_t>(distinct++);
+                break;
+            }
+            if (samePosition(point, xyz + 3 * std::size_t(first))) {
+                ids[p] = ids[first];
+                break;
+            }
+        }
+    }
     return ids;
 }
 
-MeshTopology analyseTopology(const std::vector<float>& points,
-                             const std::vector<std::uint32_t>& corners)
+namespace {
+
+// The triangle across each edge of each triangle (kNone for an edge used once or more than
+// twice), and the edges' defects; hasEdges marks the triangles of three distinct corners.
+// Its lists by point are gone when it returns, before the shells are coloured.
+std::vector<Neighbour> findNeighbours(const std::vector<float>& points,
+                                      const std::vector<std::uint32_t>& corners,
+                                      std::vector<bool>& hasEdges, MeshDefects& defects)
 {
     const std::size_t triangles = corners.size() / 3;
     std::size_t distinct = 0;
@@ -157,7 +182,7 @@ MeshTopology analyseTopology(const std::vector<float>& points,
 
     // The triangle corners at each welded point (3 * triangle + corner), of the
     // triangles that have three distinct corners.
-    std::vector<bool> hasEdges(triangles);
+    hasEdges.assign(triangles, false);
     std::vector<std::uint32_t> first(distinct + 1, 0);
     for (std::size_t t = 0; t < triangles; ++t) {
         const std::uint32_t a = corner(t, 0), b = corner(t, 1), c = corner(t, 2);
@@ -175,33 +200,56 @@ MeshTopology analyseTopology(const std::vector<float>& points,
                     at[fill[corner(t, k)]++] = static_cast<std::uint32_t>(3 * t + k);
     }
 
-    // A closed, consistently wound surface uses every edge twice, once each
-    // way. Each edge of each triangle is looked up among the triangles at its
-    // first point; an edge used more than twice is counted by its lowest triangle.
-    MeshTopology topology;
-    MeshDefects& defects = topology.defects;
+    // A closed, consistently wound surface uses every edge twice, once each way. The uses of
+    // each edge are gathered at its lower point: each corner there gives the edge that leaves
+    // it for the next corner and the one that arrives from the corner before, and these are
+    // sorted by their other point. The work grows with the triangles at a point times their
+    // logarithm, not with their square (a fan of a million triangles about one point).
+    struct Use {
+        std::uint32_t other;     // the edge's other point
+        std::uint32_t triangle;
+        std::uint8_t edge;       // the triangle's edge k, from its corner k to corner k + 1
+        bool leaving;            // the edge runs from the point to the other
+    };
+    std::vector<Use> uses;
     std::vector<Neighbour> neighbours = hugeVector<Neighbour>(3 * triangles, kNone);
-    for (std::size_t t = 0; t < triangles; ++t) {
-        if (!hasEdges[t]) continue;
-        for (int k = 0; k < 3; ++k) {
-            const std::uint32_t from = corner(t, k), to = corner(t, (k + 1) % 3);
-            std::size_t uses = 1, lowest = t;
-            Neighbour across = kNone;
-            for (std::uint32_t i = first[from]; i < first[from + 1]; ++i) {
-                const std::size_t other = at[i] / 3;
-                const int c = static_cast<int>(at[i] % 3);
-                if (other == t) continue;
-                const bool same = corner(other, (c + 1) % 3) == to;
-                if (!same && corner(other, (c + 2) % 3) != to) continue;
-                ++uses;
-                lowest = std::min(lowest, other);
-                across = static_cast<Neighbour>(other << 1 | (same ? 1 : 0));
+    for (std::size_t p = 0; p < distinct; ++p) {
+        uses.clear();
+        for (std::uint32_t i = first[p]; i < first[p + 1]; ++i) {
+            const std::uint32_t t = at[i] / 3;
+            const int c = static_cast<int>(at[i] % 3);
+            const std::uint32_t next = corner(t, (c + 1) % 3), before = corner(t, (c + 2) % 3);
+            if (next > p) uses.push_back({next, t, static_cast<std::uint8_t>(c), true});
+            if (before > p) uses.push_back({before, t, static_cast<std::uint8_t>((c + 2) % 3), false});
+        }
+        std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.other < b.other; });
+        for (std::size_t g = 0, h = 0; g < uses.size(); g = h) {
+            while (h < uses.size() && uses[h].other == uses[g].other) ++h;
+            if (h - g == 1) {
+                ++defects.openEdges;
+            } else if (h - g == 2) {
+                const Use& a = uses[g];
+                const Use& b = uses[g + 1];
+                const Neighbour same = a.leaving == b.leaving ? 1 : 0;
+                neighbours[3 * std::size_t(a.triangle) + a.edge] = b.triangle << 1 | same;
+                neighbours[3 * std::size_t(b.triangle) + b.edge] = a.triangle << 1 | same;
+            } else {
+                ++defects.overusedEdges;
             }
-            if (uses == 1) ++defects.openEdges;
-            else if (uses == 2) neighbours[3 * t + k] = across;
-            else if (lowest == t) ++defects.overusedEdges;
         }
     }
+    return neighbours;
+}
+
+}  // namespace
+
+MeshTopology analyseTopology(const std::vector<float>& points,
+                             const std::vector<std::uint32_t>& corners)
+{
+    MeshTopology topology;
+    std::vector<bool> hasEdges;
+    const std::vector<Neighbour> neighbours =
+        findNeighbours(points, corners, hasEdges, topology.defects);
     colourShells(neighbours, hasEdges, topology);
     return topology;
 }

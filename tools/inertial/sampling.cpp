@@ -15,9 +15,6 @@ namespace inertial {
 
 namespace {
 
-// Upper bound of every ray segment: in effect none.
-constexpr float kNoUpperBound = 3.4e38f;
-
 // Sums of one pass. A fine grid adds millions of samples into each sum, far
 // beyond what a float accumulates without losing the small terms.
 using Sum = double;
@@ -59,7 +56,9 @@ long long wholePart(float value)
 // nodes inside the body, both ends counted: visit(u, v, entry, exit) receives
 // the grid indices of each span. A column with an odd number of crossings
 // drops its unmatched last one; such columns are counted in the state, as a
-// sign that the surface is not closed.
+// sign that the surface is not closed. The model is searched once a column:
+// each cast from the column's next point is answered from its crossings (or,
+// where they are too many to hold, by a ray query of its own).
 template <class Visit>
 void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
                  std::ostream& out, Visit visit)
@@ -69,9 +68,21 @@ void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
     const Vec3& hi = state.boxMax;
     out << "Vypocet skonci po " << wholePart((hi[a] - lo[a]) / step) << " \"*\" :\n";
 
+    float origin[3] = {0.0f, 0.0f, 0.0f};
     float direction[3] = {0.0f, 0.0f, 0.0f};
     direction[c] = 1.0f;
-    float origin[3] = {0.0f, 0.0f, 0.0f};
+    ColumnCrossings column;
+    bool held = true;  // the column's crossings are held
+    // The closest crossing at or past s: its coordinate along the column.
+    auto closest = [&](float s, float& hit) {
+        if (held) return column.closestFrom(s, hit);
+        origin[c] = s;
+        float point[3];
+        if (!model.rayQuery(origin, direction, true, 0.0f, 3.4e38f)) return false;
+        model.collisionPoint(point);
+        hit = point[c];
+        return true;
+    };
     std::vector<long long> entries, exits;
     long long stars = 0;
     for (long long i = 0;; ++i) {
@@ -84,23 +95,20 @@ void walkColumns(ToolState& state, CollisionModel3D& model, int a, int b, int c,
             const float v = gridCoordinate(lo[b], j, step);
             if (v > hi[b]) break;
             origin[b] = v;
+            held = model.crossColumn(origin, c, column);
             entries.clear();
             exits.clear();
             bool inside = false;
             float s = lo[c];
-            while (s <= hi[c]) {
-                origin[c] = s;
-                if (!model.rayQuery(origin, direction, true, 0.0f, kNoUpperBound)) break;
-                float point[3];
-                model.collisionPoint(point);
+            float hit = 0.0f;
+            while (s <= hi[c] && closest(s, hit)) {
                 inside = !inside;
-                const auto node =
-                    static_cast<long long>(roundTo((point[c] - lo[c]) / step, 0));
+                const auto node = static_cast<long long>(roundTo((hit - lo[c]) / step, 0));
                 (inside ? entries : exits).push_back(node);
                 // Past the hit by a thousandth of a step; never less than one
                 // float, so the walk advances even far from the origin.
-                s = std::max(point[c] + step / 1000,
-                              std::nextafter(point[c], std::numeric_limits<float>::infinity()));
+                s = std::max(hit + step / 1000,
+                             std::nextafter(hit, std::numeric_limits<float>::infinity()));
             }
             ++state.columnsCast;
             if (entries.size() != exits.size()) ++state.oddColumns;
@@ -274,18 +282,11 @@ void moveMesh(ToolState& state, const Vec3& localCentre)
     state.boxMax = {-9999.0f, -9999.0f, -9999.0f};
     state.boxMin = {9999.0f, 9999.0f, 9999.0f};
     float radius = -1.0f;
-    std::vector<float>& corners = state.triangleVertices;
-    if (corners.size() != 3 * state.meshTriangles.size()) {
-        std::vector<float>().swap(corners);
-        reserveHuge(corners, 3 * state.meshTriangles.size());
-        corners.resize(3 * state.meshTriangles.size());
-    }
-    for (std::size_t c = 0; c < state.meshTriangles.size(); ++c) {
-        const float* point = &state.meshPoints[3 * std::size_t(state.meshTriangles[c])];
+    for (std::uint32_t point : state.meshTriangles) {
+        const float* p = &state.meshPoints[3 * std::size_t(point)];
         float squares = 0.0f;
         for (int k = 0; k < 3; ++k) {
-            const float x = point[k] - localCentre[k];
-            corners[3 * c + k] = x;
+            const float x = p[k] - localCentre[k];
             state.boxMin[k] = std::min(state.boxMin[k], x);
             state.boxMax[k] = std::max(state.boxMax[k], x);
             squares += x * x;
@@ -294,6 +295,24 @@ void moveMesh(ToolState& state, const Vec3& localCentre)
     }
     state.boundingRadius = radius;
     widenBox(state);
+    std::vector<float>().swap(state.triangleVertices);  // of the mesh before the move
+}
+
+void moveCorners(ToolState& state)
+{
+    std::vector<float>& corners = state.triangleVertices;
+    std::vector<float>().swap(corners);
+    reserveHuge(corners, 3 * state.meshTriangles.size());
+    for (std::uint32_t point : state.meshTriangles)
+        for (int k = 0; k < 3; ++k)
+            corners.push_back(state.meshPoints[3 * std::size_t(point) + k] - state.localCentre[k]);
+}
+
+void buildRawModel(ToolState& state)
+{
+    if (state.rawModel->finalized()) return;
+    state.rawModel->finalizeIndexed(state.meshPoints.data(), state.meshTriangles.data(),
+                                    state.meshTriangles.size() / 3);
 }
 
 bool computeMassProperties(ToolState& state, std::ostream& out)
@@ -313,7 +332,8 @@ bool computeMassProperties(ToolState& state, std::ostream& out)
     out << "presnost: " << state.precision << "\n\n";
     out << "Vypocet teziste: \n\n";
 
-    // 4.-5. Centre of mass: mean of the passes.
+    // 4.-5. Centre of mass: mean of the passes, through the model of the mesh as read.
+    buildRawModel(state);
     const std::vector<Pass> passes = passesFor(state.precision);
     Vec3 centre = {0.0f, 0.0f, 0.0f};
     double samples = 0;

@@ -43,9 +43,19 @@ struct GridEstimate {
 GridEstimate estimateGrid(const ToolState& state);
 
 // Moves the mesh so that the point localCentre (in local coordinates) is its
-// origin: localCentre, centreOfMass, triangleVertices (from meshPoints and
-// meshTriangles), the box (widened by the step's margins) and boundingRadius.
+// origin: localCentre, centreOfMass, the box (widened by the step's margins)
+// and boundingRadius. triangleVertices is emptied (see moveCorners).
 void moveMesh(ToolState& state, const Vec3& localCentre);
+
+// triangleVertices: the corners of meshTriangles moved to the centre of mass
+// (localCentre), for the preview. Made only where needed: at 36 bytes a
+// triangle they would be the largest list of a run.
+void moveCorners(ToolState& state);
+
+// rawModel over meshPoints and meshTriangles, unless it is finalised already.
+// The computation makes it when it starts (after the checks of the mesh, so
+// that their lists and the model are not held at once).
+void buildRawModel(ToolState& state);
 
 // One centre-of-mass pass over rawModel with grid plane (a, b) and columns
 // along c (a, b, c a permutation of 0, 1, 2). Prints its progress and its
@@ -59,8 +69,8 @@ std::optional<Matrix3> computeInertiaTensor(ToolState& state, int a, int b, int 
                                             std::ostream& out);
 
 // The whole computation, after a successful read with step and precision set:
-// centre of mass, the mesh moved to it (triangleVertices, centredModel, box,
-// boundingRadius), then the inertia tensor. Prints the report. Returns false
+// centre of mass (through rawModel, made if not yet), the mesh moved to it
+// (centredModel, box, boundingRadius), then the inertia tensor. Prints the report. Returns false
 // (and sets nothing of the results) when the step is unusable or a pass finds
 // no sample inside the body.
 bool computeMassProperties(ToolState& state, std::ostream& out);

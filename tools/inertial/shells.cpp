@@ -177,6 +177,13 @@ ShellOrientation orientShells(const std::vector<float>& points,
     return result;
 }
 
+void MeshSolid::dropTriangleLists()
+{
+    std::vector<std::uint32_t>().swap(topology.shell);
+    std::vector<std::uint8_t>().swap(topology.againstShell);
+    std::vector<std::uint8_t>().swap(shells.turned);
+}
+
 MeshSolid analyseSolid(const std::vector<float>& points, const std::vector<std::uint32_t>& triangles)
 {
     MeshSolid solid;

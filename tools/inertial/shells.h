@@ -60,6 +60,10 @@ struct MeshSolid {
     MeshTopology topology;
     ShellOrientation shells;
     std::optional<ExactMassProperties> exact;
+
+    // Frees the lists by triangle (shell, winding, turned), which a mesh of millions holds in
+    // megabytes; the counts and the exact values stay.
+    void dropTriangleLists();
 };
 
 MeshSolid analyseSolid(const std::vector<float>& points, const std::vector<std::uint32_t>& triangles);
