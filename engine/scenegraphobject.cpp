@@ -186,10 +186,6 @@ void SceneGraphObject::buildSceneNodes()
     graph->boundingBoxCaching = SoSeparator::OFF;
     graph->renderCulling = SoSeparator::OFF;
     graph->pickCulling = SoSeparator::OFF;
-    graph->renderCaching = SoSeparator::OFF;
-    graph->boundingBoxCaching = SoSeparator::OFF;
-    graph->renderCulling = SoSeparator::OFF;
-    graph->pickCulling = SoSeparator::OFF;
     transform = new SoMatrixTransform;
     graph->addChild(transform);
     displayShape = nullptr;
