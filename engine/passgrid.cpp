@@ -7,8 +7,11 @@ namespace {
 
 // A box that would cover more cells than this along one axis is kept aside.
 const int MOST_CELLS_PER_AXIS = 4;
-// Cell coordinates stay well inside the 21 bits per axis of a key.
+// Cell coordinates stay well inside an int.
 const float FARTHEST_CELL = 1e6f;
+// Buckets along each axis: at least one entry's cells never share one, at most 2^18 buckets.
+const int FEWEST_BITS = 2;
+const int MOST_BITS = 6;
 
 // floor(v) for v within ±FARTHEST_CELL (std::floor is a library call on the baseline x86-64).
 int floorWithin(float v)
@@ -18,13 +21,6 @@ int floorWithin(float v)
 }
 
 }  // namespace
-
-std::uint64_t PassGrid::key(int x, int y, int z)
-{
-    const std::uint64_t mask = (1u << 21) - 1;
-    return (static_cast<std::uint64_t>(x) & mask) | ((static_cast<std::uint64_t>(y) & mask) << 21) |
-           ((static_cast<std::uint64_t>(z) & mask) << 42);
-}
 
 PassGrid::Range PassGrid::rangeOf(const float* box) const
 {
@@ -43,6 +39,15 @@ PassGrid::Range PassGrid::rangeOf(const float* box) const
     return r;
 }
 
+void PassGrid::setBox(int index, const float* box)
+{
+    float* b = &boxes[6 * static_cast<std::size_t>(index)];
+    if (box)
+        std::copy(box, box + 6, b);
+    else
+        std::fill(b, b + 6, 0.0f);
+}
+
 void PassGrid::insert(int index, const Range& r)
 {
     if (r.aside) {
@@ -51,31 +56,47 @@ void PassGrid::insert(int index, const Range& r)
     }
     for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-            for (int z = r.lo[2]; z <= r.hi[2]; ++z) cells[key(x, y, z)].push_back(index);
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                int node = freeNode;
+                if (node >= 0) {
+                    freeNode = nodes[node].next;
+                } else {
+                    node = static_cast<int>(nodes.size());
+                    nodes.push_back(Node());
+                }
+                int& first = head[bucketOf(x, y, z)];
+                nodes[node] = {index, first};
+                first = node;
+            }
 }
 
 void PassGrid::remove(int index, const Range& r)
 {
-    auto drop = [index](std::vector<int>& list) {
-        list.erase(std::find(list.begin(), list.end(), index));
-    };
     if (r.aside) {
-        drop(aside);
+        aside.erase(std::find(aside.begin(), aside.end(), index));
         return;
     }
+    // An entry's cells are fewer than the buckets along an axis: each is in its own bucket.
     for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-            for (int z = r.lo[2]; z <= r.hi[2]; ++z) drop(cells[key(x, y, z)]);
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                int* link = &head[bucketOf(x, y, z)];
+                while (nodes[*link].entry != index) link = &nodes[*link].next;
+                const int node = *link;
+                *link = nodes[node].next;
+                nodes[node].next = freeNode;
+                freeNode = node;
+            }
 }
 
-void PassGrid::rebuild(const std::vector<const float*>& boxes)
+void PassGrid::rebuild(const std::vector<const float*>& entries)
 {
     // Cells about as large as a typical box, so that most boxes cover one to eight cells; the
     // size is rounded up to a power of two, so that it stays the same from step to step while
-    // the boxes turn, and the cells keep their lists (and their memory) between rebuilds.
+    // the boxes turn.
     std::vector<float>& sizes = sizesScratch;
     sizes.clear();
-    for (const float* box : boxes)
+    for (const float* box : entries)
         if (box) {
             const float size = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
             if (std::isfinite(size) && size > 0) sizes.push_back(size);
@@ -87,71 +108,100 @@ void PassGrid::rebuild(const std::vector<const float*>& boxes)
     }
     int exponent = 0;
     std::frexp(typical, &exponent);
-    const float size = std::ldexp(1.0f, exponent);
-    const bool wasUsingCells = useCells;
-    useCells = static_cast<int>(boxes.size()) > listUpTo;
-    // Lists of cells that no box has covered for a while are dropped, not kept for ever.
-    if (!useCells || !wasUsingCells || size != cell || cells.size() > 8 * boxes.size() + 64)
-        cells.clear();
-    else
-        for (auto& entry : cells) entry.second.clear();
-    cell = size;
-    perCell = 1 / size;
+    const int count = static_cast<int>(entries.size());
+    cell = std::ldexp(1.0f, exponent);
+    perCell = 1 / cell;
+    useCells = count > listUpTo;
+    // About four buckets to an entry.
+    bits = FEWEST_BITS;
+    while (bits < MOST_BITS && (1 << (3 * bits)) < 4 * count) ++bits;
+    mask = (1 << bits) - 1;
+    head.assign(useCells ? std::size_t(1) << (3 * bits) : 0, -1);
+    nodes.clear();
+    freeNode = -1;
     aside.clear();
-    ranges.assign(boxes.size(), Range());
-    seen.assign(boxes.size(), 0);
+    boxes.resize(6 * entries.size());
+    ranges.resize(entries.size());
+    seen.assign(entries.size(), 0);
     stamp = 0;
-    for (int k = 0; k < static_cast<int>(boxes.size()); ++k) {
-        ranges[k] = rangeOf(boxes[k]);
-        if (useCells) insert(k, ranges[k]);
+    for (int k = 0; k < count; ++k) {
+        setBox(k, entries[k]);
+        ranges[k] = rangeOf(entries[k]);
+        if (useCells && ranges[k].aside) aside.push_back(k);
+    }
+    if (useCells) listByBucket(count);
+}
+
+void PassGrid::listByBucket(int count)
+{
+    // Each bucket's nodes side by side, so that a query walks memory it reads at once instead
+    // of one cache miss per node (inserting entry by entry scatters a bucket's nodes over the
+    // pool). `head` counts a bucket's nodes first, then holds where its run ends.
+    std::fill(head.begin(), head.end(), 0);
+    auto eachCell = [&](int k, auto&& visit) {
+        const Range& r = ranges[k];
+        if (r.aside) return;
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x)
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y)
+                for (int z = r.lo[2]; z <= r.hi[2]; ++z) visit(bucketOf(x, y, z));
+    };
+    for (int k = 0; k < count; ++k) eachCell(k, [&](int bucket) { ++head[bucket]; });
+    int total = 0;
+    for (int& h : head) {
+        total += h;
+        h = total;
+    }
+    nodes.resize(static_cast<std::size_t>(total));
+    // Filled from the back of each run, so that every run is in entry order.
+    for (int k = count - 1; k >= 0; --k)
+        eachCell(k, [&](int bucket) { nodes[static_cast<std::size_t>(--head[bucket])].entry = k; });
+    // `head` now holds where each run starts; a run ends where the next one starts.
+    for (std::size_t b = 0; b < head.size(); ++b) {
+        const int start = head[b], end = b + 1 < head.size() ? head[b + 1] : total;
+        for (int node = start; node < end; ++node)
+            nodes[static_cast<std::size_t>(node)].next = node + 1 < end ? node + 1 : -1;
+        if (start == end) head[b] = -1;
     }
 }
 
 void PassGrid::update(int index, const float* box)
 {
     const Range r = rangeOf(box);
-    const Range& old = ranges[index];
+    setBox(index, box);
+    Range& old = ranges[index];
     if (r.aside == old.aside && std::equal(r.lo, r.lo + 3, old.lo) && std::equal(r.hi, r.hi + 3, old.hi))
         return;
     if (useCells) {
         remove(index, old);
         insert(index, r);
     }
-    ranges[index] = r;
+    old = r;
 }
 
 void PassGrid::query(const float box[6], std::vector<int>& out)
 {
-    if (!useCells) {
-        // Each entry once, in index order: an entry kept aside, or one whose cells meet the
+    const Range r = rangeOf(box);
+    if (!useCells || r.aside) {
+        // Each entry once, in index order: an entry kept aside, or one whose box meets the
         // query's (all of them for a query box the cells cannot hold).
-        const Range r = rangeOf(box);
         for (int k = 0; k < static_cast<int>(ranges.size()); ++k)
-            if (r.aside || ranges[k].aside || rangesMeet(ranges[k], r)) out.push_back(k);
+            if (r.aside || ranges[k].aside || boxMeets(k, box)) out.push_back(k);
         return;
     }
+    out.insert(out.end(), aside.begin(), aside.end());
     if (++stamp == 0) {
         std::fill(seen.begin(), seen.end(), 0);
         stamp = 1;
     }
-    auto take = [&](int index) {
-        if (seen[index] != stamp) {
-            seen[index] = stamp;
-            out.push_back(index);
-        }
-    };
-    for (int index : aside) take(index);
-    const Range r = rangeOf(box);
-    if (r.aside) {
-        // A query box the cells cannot hold meets whatever is in them.
-        for (int k = 0; k < static_cast<int>(ranges.size()); ++k) take(k);
-        return;
-    }
     for (int x = r.lo[0]; x <= r.hi[0]; ++x)
         for (int y = r.lo[1]; y <= r.hi[1]; ++y)
-            for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                auto it = cells.find(key(x, y, z));
-                if (it != cells.end())
-                    for (int index : it->second) take(index);
-            }
+            for (int z = r.lo[2]; z <= r.hi[2]; ++z)
+                for (int node = head[bucketOf(x, y, z)]; node >= 0; node = nodes[node].next) {
+                    // The box first: most entries of a bucket miss the query's, and then
+                    // need no stamp.
+                    const int index = nodes[node].entry;
+                    if (!boxMeets(index, box) || seen[index] == stamp) continue;
+                    seen[index] = stamp;
+                    out.push_back(index);
+                }
 }

@@ -179,6 +179,13 @@ void SceneGraphObject::buildSceneNodes()
 {
     graph = new SoSeparator;
     graph->ref();
+    // The manager writes a body's placement during its step without telling the graph (a
+    // notification per body was most of a step of thousands) and touches its own root once at
+    // the end: this separator keeps no cache that a placement written so could leave stale.
+    graph->renderCaching = SoSeparator::OFF;
+    graph->boundingBoxCaching = SoSeparator::OFF;
+    graph->renderCulling = SoSeparator::OFF;
+    graph->pickCulling = SoSeparator::OFF;
     transform = new SoMatrixTransform;
     graph->addChild(transform);
     displayShape = nullptr;
@@ -401,7 +408,14 @@ void SceneGraphObject::updateTransform()
     if (placedValid && sameBits(now, placed) && sameBits(transform->matrix.getValue(), placement))
         return;
     placement.setTransform(position, orientation, scale, scaleOrientation);
-    transform->matrix.setValue(placement);
+    if (manager && manager->placesQuietly()) {
+        SoSFMatrix& field = transform->matrix;
+        const SbBool notifying = field.enableNotify(FALSE);
+        field.setValue(placement);
+        field.enableNotify(notifying);
+    } else {
+        transform->matrix.setValue(placement);
+    }
     poseCurrent = false;
     nodeBoxesCurrent = false;
     placed = now;

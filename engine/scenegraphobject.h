@@ -158,10 +158,10 @@ public:
     SGOManager* getManager() const { return manager; }
 
     // --- region identifiers --------------------------------------------------------------------
-    void setId(int id) { regionIds.assign(1, id); }
-    void resetRegionIds() { regionIds.assign(1, -1); }
+    void setId(int id) { regionIds.assign(id); }
+    void resetRegionIds() { regionIds.assign(-1); }
     void addRegionId(int id) { regionIds.push_back(id); }
-    int regionIdCount() const { return static_cast<int>(regionIds.size()); }
+    int regionIdCount() const { return regionIds.size(); }
     int regionId(int index) const { return regionIds[index]; }
 
     // --- motion state ----------------------------------------------------------------------------
@@ -264,7 +264,36 @@ private:
     int kind = KIND_BODY;
     bool regionFlag = false;
     bool staticFlag = false;
-    std::vector<int> regionIds;
+    // A body's identifiers are forgotten and given again by every step's passes: the first few
+    // live inside the object, where the pass reads its other fields anyway, and not in a list
+    // of their own elsewhere in memory (one more cache miss per body and step).
+    class RegionIds
+    {
+    public:
+        void assign(int id)
+        {
+            inside[0] = id;
+            count = 1;
+            beyond.clear();
+        }
+        void push_back(int id)
+        {
+            if (count < INSIDE)
+                inside[count] = id;
+            else
+                beyond.push_back(id);
+            ++count;
+        }
+        int size() const { return count; }
+        int operator[](int k) const { return k < INSIDE ? inside[k] : beyond[k - INSIDE]; }
+
+    private:
+        static const int INSIDE = 3;
+        int inside[INSIDE] = {-1, -1, -1};
+        int count = 0;
+        std::vector<int> beyond;  // those after the first INSIDE
+    };
+    RegionIds regionIds;
     float radius = 1.0f;
     float regionRadius = 1.0f;
     float bounds[6] = {-1, -1, -1, 1, 1, 1};        // body frame, min xyz then max xyz

@@ -50,6 +50,7 @@ void SGOManager::addObject(SceneGraphObject* obj)
     if (obj->getManager() == this) return;
     if (obj->getManager()) obj->getManager()->removeObject(obj);
     sgoList.push_back(obj);
+    listChanged = true;
     root->addChild(obj->getGraph());
     obj->integrate(0, 0);  // places the transform node and records the pose
     obj->setManager(this);
@@ -70,6 +71,7 @@ SceneGraphObject* SGOManager::removeObjectAt(int index)
     assert(graph != nullptr && "Object has not associated its scene graph.");
     root->removeChild(graph);
     sgoList.erase(sgoList.begin() + index);
+    listChanged = true;
     ignoredPairs.erase(std::remove_if(ignoredPairs.begin(), ignoredPairs.end(),
                                       [obj](const auto& pair) { return pair.first == obj || pair.second == obj; }),
                        ignoredPairs.end());
@@ -178,28 +180,29 @@ void SGOManager::step(double time, double dt)
 void SGOManager::stepObjects(double time, double dt)
 {
     // Every placement written in the step would tell the whole scene above the manager's root,
-    // one body at a time; the scene hears of the step once, at its end.
+    // one body at a time; the scene hears of the step once, at its end. The bodies write their
+    // placements quietly (placesQuietly): their separators keep no caches to invalidate.
     const SbBool notifying = root->enableNotify(FALSE);
+    stepping = true;
     advanceObjects(time, dt);
+    stepping = false;
     root->enableNotify(notifying);
     if (notifying) root->touch();
 }
 
 void SGOManager::advanceObjects(double time, double dt)
 {
-    // 1. Region identifiers collected in the last step are forgotten.
-    for (SceneGraphObject* obj : sgoList)
-        if (!obj->isRegion()) obj->resetRegionIds();
+    // 1. Region identifiers collected in the last step are forgotten; what the pair passes
+    //    read of every object is taken (startPass).
     collisions.clear();
     if (!ignoredPairs.empty()) forgetPairsApart();
-    takeThinnest();
     keepRestWatches();
+    startPass();
 
     // 2. Integrate each object in list order, test it against all the others, answer at once.
     //    The resolution may delete objects: the length is read again after every pass, and an
     //    object that shifts into an index already passed waits for the next step.
     int n = static_cast<int>(sgoList.size());
-    takeAllPassVolumes();
     redone.assign(n, 0);
     const bool someAsleep = anyAsleep();
     for (int i = 0; i < n; ++i) {
@@ -237,15 +240,6 @@ void SGOManager::advanceObjects(double time, double dt)
 
     // 3. Bodies that have stayed still long enough fall asleep.
     watchRest(time, dt);
-}
-
-void SGOManager::takeThinnest()
-{
-    thinnest = 0;
-    for (const SceneGraphObject* obj : sgoList) {
-        const float t = obj->getThickness();
-        if (!obj->isRegion() && t > 0 && (thinnest == 0 || t < thinnest)) thinnest = t;
-    }
 }
 
 int SGOManager::subSteps(const SceneGraphObject* obj, double dt, float share) const

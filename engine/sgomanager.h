@@ -144,6 +144,10 @@ public:
     // `time`: absolute time in seconds; `dt`: time step in seconds.
     void step(double time, double dt);
     void stepObjects(double time, double dt);
+    // While stepObjects runs, the bodies write their placements into their transform nodes
+    // without notifying the graph above (their separators keep no caches for it), and the
+    // root is touched once when the step ends.
+    bool placesQuietly() const { return stepping; }
 
     // --- the steps of stepObjects; public so that tests can drive them one by one --------------
     // Caution: resolveCollisions and ExpMiss may delete objects, which shifts every later index.
@@ -192,6 +196,7 @@ public:
 private:
     // The work of stepObjects, while the scene above the root is not told of each change.
     void advanceObjects(double time, double dt);
+    bool stepping = false;  // inside stepObjects
     // The pass of `obj` against the asleep objects alone (asleepOnly), or against all.
     void detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly);
     // Whether any listed object is asleep.
@@ -243,33 +248,61 @@ private:
     // The points where the bodies of mesh contact `record` touch, its plane moved by `shift`.
     std::vector<Vec3d> patchOf(const CollisionRecord& record, const SbVec3f& shift) const;
 
-    // The inner bounding volumes of every listed object, side by side in list order, so that a
-    // pair pass skips the partners whose volumes miss without visiting the objects themselves.
-    // Current only while stepObjects runs: it takes them afresh at its start and after every
-    // integration it or the resolution runs, and those are the only pose changes in a step.
-    struct PassVolume
+    // What a pair pass reads of every listed object, side by side in list order, so that it
+    // skips the partners whose volumes miss, and answers the usual pair of two bodies, without
+    // visiting the objects themselves. Current only while stepObjects runs: a moving object's
+    // entry is taken afresh after every integration, response or move of it in the step, and
+    // those are the only pose changes in a step; an asleep object's stays as it fell asleep.
+    struct alignas(64) PassVolume
     {
+        // What every partner test reads, in one cache line.
         SbVec3f position;  // world frame
         float radius;
         float box[6];      // world frame: `bounds` where the object is now
-        float reach[6];    // world frame: around both the sphere and `box`
-        int boundsTest;
+        signed char boundsTest;
+        signed char contactTest;
         bool still;  // static or asleep: a pair of still objects is not tested
         bool isRegion;
+        bool isStatic;
+        bool isCamera;
+        bool hasShape;     // a collision shape is attached
+        bool meshBoxValid;
+        // Around both the sphere and `box` (the grid's box), and around the collision mesh
+        // where the object is (the root box of its tree, when the placement is affine).
+        float reach[6];
+        float meshBox[6];
     };
     void takePassVolume(int index);
-    void takeAllPassVolumes();
+    // At the start of a step: every object's entry, the region identifiers of the bodies
+    // forgotten, and the thinnest body, in one sweep; an asleep body's entry is kept.
+    void startPass();
     // False only when the pass over this partner can do nothing: not two regions or a region
     // and a body (identifiers), and the inner volumes miss.
     bool mayMeet(int i, int j) const;
+    // The pass of the object at i inside a step, read off the entries (sgomanager_pass).
+    void passInStep(SceneGraphObject* obj, int i, bool asleepOnly);
+    // The region-identifier rules of a pair with a region in it, inside a step.
+    void regionPair(int i, int j);
+    // Hands the pair to the contact rule: a ball contact of two ball-contact objects, else the
+    // exact test.
+    void contactOf(int i, int j, int contactTestI, int contactTestJ);
+    // Whether the meshes of the objects at first and second may cross, judged without a walk
+    // where one of them stays put (mayCross).
+    bool meshesMayCross(int first, int second) const;
     std::vector<PassVolume> passVolumes;
     bool passVolumesCurrent = false;
+    std::vector<char> regionIdsAdded;  // by list index: the manager gave the body identifiers
     PassGrid passGrid;  // the reaches of the non-region objects, by list index
-    std::vector<const float*> passReaches;  // takeAllPassVolumes' list for the grid, kept for its memory
+    int stepsSinceRebuild = 0;  // of passGrid, whose cells follow the sizes of the boxes
+    std::vector<const float*> passReaches;  // startPass' list for the grid, kept for its memory
+    // After a detonation shifted the list: every entry afresh and the grid rebuilt.
+    void takeAllPassVolumes();
     // The smallest positive thickness among the non-region objects (world units), 0 when none;
-    // taken at the start of every step.
-    void takeThinnest();
+    // taken at the start of every step (startPass), an asleep body's thickness as it fell asleep.
     float thinnest = 0;
+    std::vector<float> thickness;  // by list index
+    // The list changed since the last step: everything by list index is taken afresh.
+    bool listChanged = true;
     // By list index: how long each body has stayed still, from which pose, and whether it is
     // asleep. Rebuilt (everyone awake) whenever the list changed size.
     struct RestWatch

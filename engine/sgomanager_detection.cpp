@@ -4,6 +4,7 @@
 #include "engine/coinmath.h"
 #include "engine/lanes.h"
 #include "engine/meshtree.h"
+#include "engine/pairtests.h"
 #include "engine/scenegraphobject.h"
 #include "engine/triangleintersect.h"
 #include "engine/worldbox.h"
@@ -35,12 +36,9 @@ Volume innerVolume(const SceneGraphObject* obj) { return {obj, obj->getRadius(),
 
 Volume regionVolume(const SceneGraphObject* obj) { return {obj, obj->getRegionRadius(), true}; }
 
-// Strict: spheres that only touch do not pass.
 bool spheresOverlap(const Volume& x, const Volume& y)
 {
-    const SbVec3f d = x.object->getPosition() - y.object->getPosition();
-    const float r = x.radius + y.radius;
-    return r * r > d.dot(d);
+    return spheresMeet(x.object->getPosition(), x.radius, y.object->getPosition(), y.radius);
 }
 
 // The stored boxes are compared where the objects are: each is turned and moved into the world.
@@ -53,28 +51,10 @@ bool worldBoxesOverlap(const Volume& x, const Volume& y)
     return boxesOverlap(bx, by);
 }
 
-// The bounding test of a pair whose objects ask for tests `tx` and `ty`: both sphere-tested, the
-// spheres decide; both box-tested, the boxes; mixed, both must pass.
-template <class Spheres, class Boxes>
-bool boundsTestPasses(int tx, int ty, Spheres spheres, Boxes boxes)
-{
-    if (tx == 1 && ty == 1) return spheres();
-    if (tx == 2 && ty == 2) return boxes();
-    return spheres() && boxes();
-}
-
 bool boundsOverlap(const Volume& x, const Volume& y)
 {
     return boundsTestPasses(x.object->getBoundsTest(), y.object->getBoundsTest(),
                             [&] { return spheresOverlap(x, y); }, [&] { return worldBoxesOverlap(x, y); });
-}
-
-bool shareRegionId(const SceneGraphObject* p, const SceneGraphObject* q)
-{
-    for (int a = 0; a < p->regionIdCount(); ++a)
-        for (int b = 0; b < q->regionIdCount(); ++b)
-            if (p->regionId(a) == q->regionId(b)) return true;
-    return false;
 }
 
 // World-frame corners of one mesh's triangles during one exact test, each triangle placed the
@@ -185,34 +165,20 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next)
 void SGOManager::detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly)
 {
     const int i = next - 1;
+    if (passVolumesCurrent) {
+        passInStep(obj, i, asleepOnly);
+        return;
+    }
     // Contact rule for a pair whose bounding volumes overlap: two ball-contact objects are
     // answered as spheres at once; anything with a mesh side goes to the exact test.
     auto contact = [this, i, obj](int j, const SceneGraphObject* other) {
-        if (obj->getContactTest() == 2 && other->getContactTest() == 2) {
-            CollisionRecord record;
-            record.found = true;
-            record.contactType = 2;
-            record.first = i;
-            record.second = j;
-            collisions.push_back(record);
-        } else {
-            testIntersection(i, j);
-        }
+        contactOf(i, j, obj->getContactTest(), other->getContactTest());
     };
 
     // Every other object, earlier ones included, in list order; the list does not change during
-    // the pass. Inside a step the grid names the partners that can matter: those whose volumes
-    // may overlap, and the regions; a region's own pass visits everything.
-    thread_local std::vector<int> partners;
-    partners.clear();
-    if (passVolumesCurrent && !obj->isRegion()) {
-        passGrid.query(passVolumes[i].reach, partners);
-        if (!std::is_sorted(partners.begin(), partners.end())) std::sort(partners.begin(), partners.end());
-    } else {
-        for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
-    }
-    for (int j : partners) {
-        if (j == i || (asleepOnly && !isAsleep(j)) || (passVolumesCurrent && !mayMeet(i, j))) continue;
+    // the pass.
+    for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) {
+        if (j == i || (asleepOnly && !isAsleep(j))) continue;
         SceneGraphObject* other = sgoList[j];
         if (!ignoredPairs.empty() && launchedTogether(obj, other)) continue;
         // Two objects that cannot move cannot meet: both static, or one static and one asleep
@@ -237,50 +203,18 @@ void SGOManager::detectCollisions(SceneGraphObject* obj, int next, bool asleepOn
     }
 }
 
-void SGOManager::takePassVolume(int index)
+void SGOManager::contactOf(int i, int j, int contactTestI, int contactTestJ)
 {
-    const SceneGraphObject* obj = sgoList[index];
-    PassVolume& v = passVolumes[index];
-    v.position = obj->getPosition();
-    v.radius = obj->getRadius();
-    obj->getWorldBounds(false, v.box);
-    v.boundsTest = obj->getBoundsTest();
-    v.still = obj->isStatic() || isAsleep(index);
-    v.isRegion = obj->isRegion();
-    for (int axis = 0; axis < 3; ++axis) {
-        v.reach[axis] = std::min(v.box[axis], v.position[axis] - v.radius);
-        v.reach[3 + axis] = std::max(v.box[3 + axis], v.position[axis] + v.radius);
+    if (contactTestI == 2 && contactTestJ == 2) {
+        CollisionRecord record;
+        record.found = true;
+        record.contactType = 2;
+        record.first = i;
+        record.second = j;
+        collisions.push_back(record);
+    } else {
+        testIntersection(i, j);
     }
-    if (passVolumesCurrent) passGrid.update(index, v.isRegion ? nullptr : v.reach);
-}
-
-void SGOManager::takeAllPassVolumes()
-{
-    passVolumesCurrent = false;
-    passVolumes.resize(sgoList.size());
-    std::vector<const float*>& reaches = passReaches;
-    reaches.resize(sgoList.size());
-    for (int k = 0; k < static_cast<int>(sgoList.size()); ++k) {
-        takePassVolume(k);
-        reaches[k] = passVolumes[k].isRegion ? nullptr : passVolumes[k].reach;
-    }
-    passGrid.rebuild(reaches);
-    passVolumesCurrent = true;
-}
-
-bool SGOManager::mayMeet(int i, int j) const
-{
-    const PassVolume& p = passVolumes[i];
-    const PassVolume& q = passVolumes[j];
-    if (p.still && q.still) return false;
-    if (p.isRegion || q.isRegion) return true;
-    // The bounding test of the pass, on the same values.
-    auto spheres = [&] {
-        const SbVec3f d = p.position - q.position;
-        const float r = p.radius + q.radius;
-        return r * r > d.dot(d);
-    };
-    return boundsTestPasses(p.boundsTest, q.boundsTest, spheres, [&] { return boxesOverlap(p.box, q.box); });
 }
 
 void SGOManager::testIntersection(int first, int second)
@@ -298,7 +232,11 @@ void SGOManager::testIntersection(int first, int second)
     bool placing = false;  // the triangles are placed once a walk reaches two leaves
     thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> crossing;
     crossing.clear();
-    if (a->getCollisionShape() && b->getCollisionShape() && mayCross(a, b))
+    const bool mayWalk = passVolumesCurrent
+                             ? passVolumes[first].hasShape && passVolumes[second].hasShape &&
+                                   meshesMayCross(first, second)
+                             : a->getCollisionShape() && b->getCollisionShape() && mayCross(a, b);
+    if (mayWalk)
         walkMeshTrees(treeA, a->getPose(), treeB, b->getPose(),
                       [&](std::uint32_t i, std::uint32_t j) {
                           if (!placing) {

@@ -43,7 +43,7 @@ void SGOManager::wakeAll()
     islands.clear();
     // After a detonation the volumes still describe the old list; they are taken afresh then.
     if (passVolumesCurrent && passVolumes.size() == sgoList.size())
-        for (size_t k = 0; k < passVolumes.size(); ++k) passVolumes[k].still = sgoList[k]->isStatic();
+        for (PassVolume& v : passVolumes) v.still = v.isStatic;
 }
 
 void SGOManager::wake(int index)
@@ -53,7 +53,7 @@ void SGOManager::wake(int index)
     watch.position = sgoList[index]->getPosition();
     watch.orientation = sgoList[index]->getOrientation();
     if (passVolumesCurrent && index < static_cast<int>(passVolumes.size()))
-        passVolumes[index].still = sgoList[index]->isStatic();
+        passVolumes[index].still = passVolumes[index].isStatic;
 }
 
 void SGOManager::wakeIslandOf(int index)

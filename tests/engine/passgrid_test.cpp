@@ -65,6 +65,14 @@ TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
             boxes[moved] = randomBox();
             grid.update(moved, boxes[moved].data());
         }
+        // Small moves, as bodies make from step to step: most stay within the cells they are
+        // listed in, some leave them after a few.
+        std::uniform_real_distribution<float> nudge(-0.3f, 0.3f);
+        for (int k = 10; k < 200; k += 7) {
+            const float by[3] = {nudge(random), nudge(random), nudge(random)};
+            for (int axis = 0; axis < 6; ++axis) boxes[k][axis] += by[axis % 3];
+            grid.update(k, boxes[k].data());
+        }
         const Box query = randomBox();
         std::vector<int> found;
         grid.query(query.data(), found);
@@ -77,6 +85,41 @@ TEST(PassGrid, FindsEveryBoxThatMeetsTheQueryAlsoAfterMovesAndOddBoxes)
             }
         }
     }
+}
+
+TEST(PassGrid, BoxCreepingInSmallStepsIsFoundAtItsEdges)
+{
+    // A box among many others moves in steps smaller than a cell along each direction in turn;
+    // after every step a query of one point at each of its corners must find it, whether its
+    // lists were moved on that step or not.
+    std::vector<Box> boxes;
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 6; ++y)
+            for (int z = 0; z < 6; ++z)
+                boxes.push_back({x * 3.0f, y * 3.0f, z * 3.0f, x * 3.0f + 1.5f, y * 3.0f + 1.5f, z * 3.0f + 1.5f});
+    std::vector<const float*> pointers;
+    for (const Box& b : boxes) pointers.push_back(b.data());
+    const int mover = 43;
+    const struct { int axis; float step; } directions[] = {
+        {0, 0.05f}, {0, -0.05f}, {1, 0.11f}, {1, -0.11f}, {2, 0.3f}, {2, -0.3f}, {0, 0.7f}};
+    PassGrid grid;
+    grid.rebuild(pointers);
+    for (const auto& d : directions)
+        for (int k = 0; k < 40; ++k) {
+            Box& b = boxes[mover];
+            b[d.axis] += d.step;
+            b[3 + d.axis] += d.step;
+            grid.update(mover, b.data());
+            for (int corner = 0; corner < 8; ++corner) {
+                Box point;
+                for (int axis = 0; axis < 3; ++axis)
+                    point[axis] = point[3 + axis] = b[(corner >> axis & 1) ? 3 + axis : axis];
+                std::vector<int> found;
+                grid.query(point.data(), found);
+                ASSERT_NE(std::find(found.begin(), found.end(), mover), found.end())
+                    << "axis " << d.axis << " step " << d.step << " after " << k + 1 << ", corner " << corner;
+            }
+        }
 }
 
 TEST(PassGrid, ScanOfFewEntriesFindsWhatTheCellsFind)
