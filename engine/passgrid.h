@@ -19,7 +19,7 @@ class PassGrid
 {
 public:
     // Up to this many entries, queries scan the entries' boxes instead of the cells.
-    static const int LIST_UP_TO = 64;
+    static constexpr int LIST_UP_TO = 64;
     explicit PassGrid(int listUpTo = LIST_UP_TO) : listUpTo(listUpTo) {}
 
     // Forgets everything and takes `boxes` (minimum x, y, z, then maximum x, y, z per entry;

@@ -288,7 +288,7 @@ private:
         int operator[](int k) const { return k < INSIDE ? inside[k] : beyond[k - INSIDE]; }
 
     private:
-        static const int INSIDE = 3;
+        static constexpr int INSIDE = 3;
         int inside[INSIDE] = {-1, -1, -1};
         int count = 0;
         std::vector<int> beyond;  // those after the first INSIDE

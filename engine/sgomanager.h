@@ -182,7 +182,7 @@ public:
     // further than `share` of the thickness of it or of the thinnest non-region object,
     // whichever is thinner (at most MAX_SUB_STEPS parts).
     int subSteps(const SceneGraphObject* obj, double dt, float share) const;
-    static const int MAX_SUB_STEPS = 256;
+    static constexpr int MAX_SUB_STEPS = 256;
 
     // Where a body is, world frame.
     struct Placement

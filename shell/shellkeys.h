@@ -31,7 +31,7 @@ public:
     bool isHeld(ShellKey key) const { return held[static_cast<int>(key)]; }
 
 private:
-    static const int COUNT = static_cast<int>(ShellKey::COUNT);
+    static constexpr int COUNT = static_cast<int>(ShellKey::COUNT);
     bool held[COUNT] = {};
     bool pressed[COUNT] = {};
 };

@@ -9,7 +9,7 @@
 class TimeScale
 {
 public:
-    static const int SLOWEST = 16;  // the scale goes down to 1/SLOWEST
+    static constexpr int SLOWEST = 16;  // the scale goes down to 1/SLOWEST
 
     void slower() { if (divisor < SLOWEST) divisor *= 2; }
     void faster() { if (divisor > 1) divisor /= 2; }

@@ -32,7 +32,7 @@ struct Ball
 class FreePlaces
 {
 public:
-    static const int FINE_LATTICE = 40;
+    static constexpr int FINE_LATTICE = 40;
 
     FreePlaces(SbVec3f low, SbVec3f high, float radius, const std::vector<Ball>& others);
     // The next free place, which is then taken. False when there is none left.
