@@ -19,7 +19,9 @@ std::uint64_t hashOf(const std::vector<SbVec3f>& corners)
 
 bool sameCorners(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(SbVec3f)) == 0;
+    // An empty vector's data may be null, which memcmp may not be given even for no bytes.
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(SbVec3f)) == 0);
 }
 
 }  // namespace
