@@ -135,6 +135,7 @@ struct Pose
     float x = 0, y = 0, z = 0;
     float v[3] = {0, 0, 0};
     float w[3] = {0, 0, 0};
+    float angle = 0, axis[3] = {0, 0, 1};  // the turn
 };
 
 std::vector<Pose> posesOf(const std::string& err)
@@ -145,11 +146,10 @@ std::vector<Pose> posesOf(const std::string& err)
     while (std::getline(lines, line)) {
         Pose p;
         int index = 0;
-        float angle = 0, axis[3];
         if (std::sscanf(line.c_str(),
                         "voidrun: body %d kind %d at %f %f %f turned %f about %f %f %f moving %f %f %f "
                         "spinning %f %f %f",
-                        &index, &p.kind, &p.x, &p.y, &p.z, &angle, &axis[0], &axis[1], &axis[2], &p.v[0],
+                        &index, &p.kind, &p.x, &p.y, &p.z, &p.angle, &p.axis[0], &p.axis[1], &p.axis[2], &p.v[0],
                         &p.v[1], &p.v[2], &p.w[0], &p.w[1], &p.w[2]) >= 5)
             poses.push_back(p);
     }
@@ -195,23 +195,15 @@ struct FullPose
 std::vector<FullPose> fullPosesOf(const std::string& err)
 {
     std::vector<FullPose> poses;
-    std::istringstream lines(e2e::linesStartingWith(err, "voidrun: body "));
-    std::string line;
-    while (std::getline(lines, line)) {
-        FullPose p;
-        int index = 0;
-        float v[13];
-        if (std::sscanf(line.c_str(),
-                        "voidrun: body %d kind %d at %f %f %f turned %f about %f %f %f moving %f %f %f "
-                        "spinning %f %f %f",
-                        &index, &p.kind, &v[0], &v[1], &v[2], &p.angle, &v[3], &v[4], &v[5], &v[6],
-                        &v[7], &v[8], &v[9], &v[10], &v[11]) != 15)
-            continue;
-        p.position.setValue(v[0], v[1], v[2]);
-        p.axis.setValue(v[3], v[4], v[5]);
-        p.velocity.setValue(v[6], v[7], v[8]);
-        p.spin.setValue(v[9], v[10], v[11]);
-        poses.push_back(p);
+    for (const Pose& p : posesOf(err)) {
+        FullPose full;
+        full.kind = p.kind;
+        full.angle = p.angle;
+        full.position.setValue(p.x, p.y, p.z);
+        full.axis.setValue(p.axis);
+        full.velocity.setValue(p.v);
+        full.spin.setValue(p.w);
+        poses.push_back(full);
     }
     return poses;
 }
