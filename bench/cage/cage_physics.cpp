@@ -19,6 +19,7 @@
 #include "apps/cage/scene.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "engine/worldbox.h"
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
@@ -134,13 +135,6 @@ float heightAboveFloor(const SceneGraphObject* obj)
     return lowest + BOX_HALF;
 }
 
-bool boxesMeet(const float a[6], const float b[6], float margin)
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (a[axis] > b[axis + 3] + margin || b[axis] > a[axis + 3] + margin) return false;
-    return true;
-}
-
 // Asleep bodies that are held by nothing: their lowest corner above the floor and their box
 // meeting no other body's. Counts them and gives the highest of their heights.
 struct Floating {
@@ -158,11 +152,15 @@ Floating floatingAsleep(const SGOManager& manager, const std::vector<const Scene
         const float height = heightAboveFloor(obj);
         float box[6], other[6];
         obj->getWorldBounds(false, box);
+        for (int axis = 0; axis < 3; ++axis) {
+            box[axis] -= margin;
+            box[3 + axis] += margin;
+        }
         bool onAnother = false;
         for (const SceneGraphObject* near : bodies) {
             if (near == obj) continue;
             near->getWorldBounds(false, other);
-            onAnother = onAnother || boxesMeet(box, other, margin);
+            onAnother = onAnother || boxesOverlap(box, other);
         }
         if (height > margin && !onAnother) {
             ++found.floating;
