@@ -1,6 +1,7 @@
 #include "engine/sgomanager.h"
 
 #include "engine/animatedsprite.h"
+#include "engine/bodybatches.h"
 #include "engine/scenegraphobject.h"
 #include "engine/worldbox.h"
 
@@ -31,6 +32,7 @@ SGOManager::~SGOManager()
 {
     // The programs empty the list first; whatever a caller left in it is still ours to free.
     deleteAllObjects();
+    batches.reset();
     root->unref();
     collisionRoot->unref();
     delete intersectionAction;
@@ -51,7 +53,7 @@ void SGOManager::addObject(SceneGraphObject* obj)
     if (obj->getManager()) obj->getManager()->removeObject(obj);
     sgoList.push_back(obj);
     listChanged = true;
-    root->addChild(obj->getGraph());
+    if (!batches || !batches->add(obj)) root->addChild(obj->getGraph());
     obj->integrate(0, 0);  // places the transform node and records the pose
     obj->setManager(this);
 }
@@ -69,7 +71,7 @@ SceneGraphObject* SGOManager::removeObjectAt(int index)
     SceneGraphObject* obj = sgoList[index];
     SoSeparator* graph = obj->getGraph();
     assert(graph != nullptr && "Object has not associated its scene graph.");
-    root->removeChild(graph);
+    if (!batches || !batches->remove(obj)) root->removeChild(graph);
     sgoList.erase(sgoList.begin() + index);
     listChanged = true;
     ignoredPairs.erase(std::remove_if(ignoredPairs.begin(), ignoredPairs.end(),
@@ -96,6 +98,17 @@ void SGOManager::deleteObject(SceneGraphObject* obj)
 void SGOManager::deleteAllObjects()
 {
     for (int i = static_cast<int>(sgoList.size()) - 1; i >= 0; --i) deleteObjectAt(i);
+}
+
+void SGOManager::drawSharedMeshesTogether(int minimum)
+{
+    if (!batches && minimum > 0) batches = std::make_unique<BodyBatches>(root);
+    if (batches) batches->setMinimum(minimum);
+}
+
+bool SGOManager::drawnTogether(const SceneGraphObject* obj) const
+{
+    return batches && batches->draws(obj);
 }
 
 void SGOManager::ignoreUntilApart(const SceneGraphObject* a, const SceneGraphObject* b)

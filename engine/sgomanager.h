@@ -8,10 +8,12 @@
 #include "engine/passgrid.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class AnimatedSprite;
+class BodyBatches;
 class SceneGraphObject;
 class SoGroup;
 class SoPerspectiveCamera;
@@ -49,6 +51,12 @@ public:
     SGOManager& operator=(const SGOManager&) = delete;
 
     SoSeparator* getRoot() const { return root; }
+    // Bodies that wear one drawn mesh node, at least `minimum` of them, are drawn together by
+    // one node of the root instead of each through its own graph (bodybatches.h); 0 (the
+    // default) draws every body through its graph. Applies to bodies listed from then on.
+    void drawSharedMeshesTogether(int minimum);
+    // Whether such a batch draws the object, its graph then not in the root.
+    bool drawnTogether(const SceneGraphObject* obj) const;
 
     // --- object list ---------------------------------------------------------------------------
     void addObject(SceneGraphObject* obj);
@@ -350,6 +358,7 @@ private:
     void forgetPairsApart();
 
     SoSeparator* root;                       // referenced for the manager's life
+    std::unique_ptr<BodyBatches> batches;    // made by drawSharedMeshesTogether
     std::vector<SceneGraphObject*> sgoList;  // owned, in the order added
     std::vector<AnimatedSprite*> spriteList; // owned, never shrinks
     SceneGraphObject* controlled = nullptr;

@@ -31,6 +31,10 @@ const char* const KEYS =
     "  G + Down arrow      gravity on\n"
     "  G + Up arrow        gravity off\n";
 
+// Bodies of one mesh drawn together once this many wear it (--add FILE:N): a box filled with
+// thousands is drawn in a few calls, not one traversal and draw a body.
+const int SHARED_DRAWING = 32;
+
 // R lowers the damping only while it is above this bound.
 const double DAMPING_FLOOR = 0.1;
 
@@ -43,6 +47,7 @@ bool dropRefused = false;  // the last drop found no room: said once until one s
 // program never moves it again (the shell's orbit view may).
 bool buildContent()
 {
+    app::manager->drawSharedMeshesTogether(SHARED_DRAWING);
     buildScene(*app::manager, *content, app::objectLight, app::nextObjectId);
     std::vector<std::string> addedFiles;
     for (const options::AddedMesh& added : app::settings.added) {

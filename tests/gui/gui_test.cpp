@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST(Gui, F3DrawsBoxesAndTheLastStepsContacts)
 std::string poses(const e2e::Result& r)
 {
     return e2e::linesStartingWith(r.err, "voidrun: body ");
+}
+
+// Pixels of the cubes' colour (diffuse 0.8 0.3 0.2, lit).
+int cubePixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += qRed(p) > 2 * qGreen(p) + 10 && qRed(p) > 2 * qBlue(p) + 10;
+        }
+    return n;
+}
+
+TEST(Gui, BodiesOfOneMeshDrawnTogetherLookAsIfDrawnOneByOne)
+{
+    // Forty cubes of one file read once are drawn together, in one call; two files of twenty,
+    // each read on its own, stay under the shared drawing's minimum and each body is drawn
+    // through its own graph. The bodies and their places are the same.
+    const std::string cube = "tests/data/cube.wrl";
+    const auto picture = [&](const std::string& added, std::string& where) {
+        const std::string shot = e2e::tempPath(".png");
+        const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --quiet --frames 30 --poses" +
+                                    added + " --screenshot " + shot, 120, XVFB);
+        EXPECT_EQ(r.status, 0) << r.err;
+        where = poses(r);
+        const QImage image(QString::fromStdString(shot));
+        std::remove(shot.c_str());
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    std::string togetherPoses, alonePoses;
+    const QImage together = picture(" --add " + cube + ":40", togetherPoses);
+    const QImage alone = picture(" --add " + cube + ":20 --add " + cube + ":20", alonePoses);
+    ASSERT_EQ(togetherPoses, alonePoses);
+    ASSERT_EQ(together.size(), alone.size());
+    EXPECT_GT(cubePixels(alone), 2000) << "the cubes are in sight";
+    EXPECT_NEAR(cubePixels(together), cubePixels(alone), 50);
+    int differing = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x) {
+            const QRgb a = together.pixel(x, y), b = alone.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 12 || std::abs(qGreen(a) - qGreen(b)) > 12 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 12;
+        }
+    EXPECT_LT(differing, 100) << "of " << alone.width() * alone.height() << " pixels";
 }
 
 TEST(Gui, ALiveWindowSessionReplaysHeadlessExactly)

@@ -1,0 +1,358 @@
+#include "engine/bodybatches.h"
+
+#include "engine/scenegraphobject.h"
+
+#include <Inventor/SbBox3f.h>
+#include <Inventor/SbColor.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLTexture.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/actions/SoGetBoundingBoxAction.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/elements/SoCacheElement.h>
+#include <Inventor/nodes/SoCallback.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
+#include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoShape.h>
+#include <Inventor/nodes/SoTexture.h>
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+struct BodyBatches::Batch
+{
+    SoSeparator* shape = nullptr;             // referenced while the batch lives
+    std::vector<SceneGraphObject*> members;   // listed bodies wearing the shape, in list order
+    bool together = false;                    // drawn by the batch, their graphs out of the root
+    bool usable = true;                       // lit, opaque, coloured triangles only
+
+    // The mesh as drawn, in the body's own frame: three corners a triangle, their normals and
+    // diffuse colours; the rest of the material is the first triangle's.
+    std::vector<SbVec3f> corners;
+    std::vector<SbVec3f> normals;
+    std::vector<SbColor> colours;
+    SbBox3f box;  // around the corners
+    bool oneColour = true;
+    SbColor ambient{0.2f, 0.2f, 0.2f};
+    SbColor specular{0, 0, 0};
+    SbColor emission{0, 0, 0};
+    float shininess = 0.2f;
+
+    // Filled at each drawing: every member's corners and normals in the world frame, and the
+    // colours repeated for each member when the mesh has more than one.
+    std::vector<float> worldCorners;
+    std::vector<float> worldNormals;
+    std::vector<float> memberColours;
+};
+
+namespace {
+
+struct Gathering
+{
+    std::vector<SbVec3f>* corners = nullptr;
+    std::vector<SbVec3f>* normals = nullptr;
+    std::vector<SbColor>* colours = nullptr;
+    bool usable = true;
+    bool first = true;
+    SbColor ambient, specular, emission;
+    float shininess = 0;
+};
+
+void onTriangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
+                                      const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3)
+{
+    auto* g = static_cast<Gathering*>(data);
+    if (action->getDrawStyle() != SoDrawStyle::FILLED || action->getLightModel() != SoLightModel::PHONG)
+        g->usable = false;
+    const SbMatrix& model = action->getModelMatrix();
+    const SbMatrix normalMatrix = model.inverse().transpose();
+    for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
+        SbVec3f corner, normal;
+        model.multVecMatrix(v->getPoint(), corner);
+        normalMatrix.multDirMatrix(v->getNormal(), normal);
+        normal.normalize();
+        SbColor ambient, diffuse, specular, emission;
+        float shininess = 0, transparency = 0;
+        action->getMaterial(ambient, diffuse, specular, emission, shininess, transparency, v->getMaterialIndex());
+        if (transparency > 0) g->usable = false;
+        if (g->first) {
+            g->first = false;
+            g->ambient = ambient;
+            g->specular = specular;
+            g->emission = emission;
+            g->shininess = shininess;
+        }
+        g->corners->push_back(corner);
+        g->normals->push_back(normal);
+        g->colours->push_back(diffuse);
+    }
+}
+
+void onOther(void* data, SoCallbackAction*, const SoPrimitiveVertex*,
+                                   const SoPrimitiveVertex*)
+{
+    static_cast<Gathering*>(data)->usable = false;
+}
+
+void onPoint(void* data, SoCallbackAction*, const SoPrimitiveVertex*)
+{
+    static_cast<Gathering*>(data)->usable = false;
+}
+
+bool holds(SoNode* graph, SoType type)
+{
+    SoSearchAction search;
+    search.setType(type, TRUE);
+    search.setInterest(SoSearchAction::FIRST);
+    search.setSearchingAll(TRUE);
+    search.apply(graph);
+    return search.getPath() != nullptr;
+}
+
+// Takes the drawn triangles of the batch's shape, as the scene graph would draw them.
+void gather(SoSeparator* shape, std::vector<SbVec3f>& corners, std::vector<SbVec3f>& normals,
+            std::vector<SbColor>& colours, bool& usable, SbColor& ambient, SbColor& specular, SbColor& emission,
+            float& shininess)
+{
+    Gathering g;
+    g.corners = &corners;
+    g.normals = &normals;
+    g.colours = &colours;
+    if (holds(shape, SoTexture::getClassTypeId()) || holds(shape, SoVRMLTexture::getClassTypeId())) {
+        usable = false;
+        return;
+    }
+    SoCallbackAction action;
+    action.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &g);
+    action.addLineSegmentCallback(SoShape::getClassTypeId(), onOther, &g);
+    action.addPointCallback(SoShape::getClassTypeId(), onPoint, &g);
+    action.apply(shape);
+    usable = g.usable && !corners.empty();
+    ambient = g.ambient;
+    specular = g.specular;
+    emission = g.emission;
+    shininess = g.shininess;
+}
+
+// Only a body whose graph is its placement and its drawn shape, nothing else, is drawn alike
+// by a batch.
+bool plainGraph(const SceneGraphObject* obj)
+{
+    const SoSeparator* graph = obj->getGraph();
+    return obj->getDisplayShape() && graph->getNumChildren() == 2 &&
+           graph->getChild(0) == obj->getTransform() &&
+           graph->getChild(1) == obj->getDisplayShape();
+}
+
+void setMaterial(GLenum name, const SbColor& colour)
+{
+    const GLfloat value[4] = {colour[0], colour[1], colour[2], 1};
+    glMaterialfv(GL_FRONT_AND_BACK, name, value);
+}
+
+}  // namespace
+
+BodyBatches::BodyBatches(SoGroup* root) : root(root), node(new SoCallback)
+{
+    node->ref();
+    node->setCallback(callback, this);
+    root->addChild(node);
+}
+
+BodyBatches::~BodyBatches()
+{
+    node->setCallback(nullptr, nullptr);
+    const int at = root->findChild(node);
+    if (at >= 0) root->removeChild(at);
+    node->unref();
+    for (Batch* batch : batches) {
+        batch->shape->unref();
+        delete batch;
+    }
+}
+
+BodyBatches::Batch* BodyBatches::find(const SoSeparator* shape)
+{
+    for (Batch* batch : batches)
+        if (batch->shape == shape) return batch;
+    return nullptr;
+}
+
+const BodyBatches::Batch* BodyBatches::findWith(const SceneGraphObject* obj) const
+{
+    if (!obj->getDisplayShape()) return nullptr;
+    for (const Batch* batch : batches)
+        if (batch->shape == obj->getDisplayShape() &&
+            std::find(batch->members.rbegin(), batch->members.rend(), obj) != batch->members.rend())
+            return batch;
+    return nullptr;
+}
+
+bool BodyBatches::add(SceneGraphObject* obj)
+{
+    if (minimum <= 0 || !plainGraph(obj)) return false;
+    Batch* batch = find(obj->getDisplayShape());
+    if (!batch) {
+        batch = new Batch;
+        batch->shape = obj->getDisplayShape();
+        batch->shape->ref();
+        batches.push_back(batch);
+    }
+    batch->members.push_back(obj);
+    if (batch->together) return true;
+    if (!batch->usable || static_cast<int>(batch->members.size()) < minimum) return false;
+
+    gather(batch->shape, batch->corners, batch->normals, batch->colours, batch->usable, batch->ambient,
+           batch->specular, batch->emission, batch->shininess);
+    if (!batch->usable) return false;
+    for (const SbVec3f& corner : batch->corners) batch->box.extendBy(corner);
+    batch->oneColour = std::all_of(batch->colours.begin(), batch->colours.end(),
+                                   [&](const SbColor& c) { return c == batch->colours.front(); });
+    batch->together = true;
+    for (SceneGraphObject* member : batch->members) {
+        const int at = root->findChild(member->getGraph());
+        if (at >= 0) root->removeChild(at);
+    }
+    return true;
+}
+
+bool BodyBatches::remove(SceneGraphObject* obj)
+{
+    for (auto it = batches.begin(); it != batches.end(); ++it) {
+        Batch* batch = *it;
+        auto member = std::find(batch->members.rbegin(), batch->members.rend(), obj);
+        if (member == batch->members.rend()) continue;
+        batch->members.erase(std::next(member).base());
+        const bool drawn = batch->together;
+        if (batch->members.empty()) {
+            batch->shape->unref();
+            delete batch;
+            batches.erase(it);
+        }
+        return drawn;
+    }
+    return false;
+}
+
+bool BodyBatches::draws(const SceneGraphObject* obj) const
+{
+    const Batch* batch = findWith(obj);
+    return batch && batch->together;
+}
+
+std::size_t BodyBatches::drawnCount() const
+{
+    std::size_t count = 0;
+    for (const Batch* batch : batches)
+        if (batch->together) count += batch->members.size();
+    return count;
+}
+
+void BodyBatches::callback(void* data, SoAction* action)
+{
+    if (!data) return;
+    auto* self = static_cast<BodyBatches*>(data);
+    if (action->isOfType(SoGLRenderAction::getClassTypeId()))
+        self->render(action);
+    else if (action->isOfType(SoGetBoundingBoxAction::getClassTypeId()))
+        self->extendBoundingBox(action);
+}
+
+void BodyBatches::extendBoundingBox(SoAction* action) const
+{
+    auto* boxAction = static_cast<SoGetBoundingBoxAction*>(action);
+    for (const Batch* batch : batches) {
+        if (!batch->together) continue;
+        for (const SceneGraphObject* obj : batch->members) {
+            SbBox3f box = batch->box;
+            box.transform(obj->getPlacement());
+            boxAction->extendBy(box);
+        }
+    }
+}
+
+namespace {
+
+// Every member's corners and normals placed in the world: p · P for a corner and n · (P⁻¹)ᵀ for
+// a normal (row vectors; the library normalises them, as the placement may scale).
+void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vector<SbVec3f>& corners,
+                  const std::vector<SbVec3f>& normals, std::vector<float>& worldCorners,
+                  std::vector<float>& worldNormals)
+{
+    const std::size_t n = corners.size();
+    worldCorners.resize(members.size() * n * 3);
+    worldNormals.resize(members.size() * n * 3);
+    float* p = worldCorners.data();
+    float* q = worldNormals.data();
+    for (const SceneGraphObject* obj : members) {
+        const SbMatrix& m = obj->getPlacement();
+        const SbMatrix k = m.inverse().transpose();
+        for (std::size_t i = 0; i < n; ++i) {
+            const SbVec3f& c = corners[i];
+            const SbVec3f& v = normals[i];
+            for (int j = 0; j < 3; ++j) {
+                *p++ = c[0] * m[0][j] + c[1] * m[1][j] + c[2] * m[2][j] + m[3][j];
+                *q++ = v[0] * k[0][j] + v[1] * k[1][j] + v[2] * k[2][j];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void BodyBatches::render(SoAction* action)
+{
+    // What is drawn here changes with every step: no render cache above may keep it.
+    SoCacheElement::invalidate(action->getState());
+    bool any = false;
+    for (const Batch* batch : batches) any = any || (batch->together && !batch->members.empty());
+    if (!any) return;
+
+    // Everything set here is put back, so the scene graph's record of the library's state stays
+    // true.
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    GLint arrayBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    if (arrayBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (Batch* batch : batches) {
+        if (!batch->together || batch->members.empty()) continue;
+        placeMembers(batch->members, batch->corners, batch->normals, batch->worldCorners, batch->worldNormals);
+        setMaterial(GL_AMBIENT, batch->ambient);
+        setMaterial(GL_SPECULAR, batch->specular);
+        setMaterial(GL_EMISSION, batch->emission);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, batch->shininess * 128);
+        const std::size_t count = batch->members.size() * batch->corners.size();
+        if (batch->oneColour) {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor3fv(batch->colours.front().getValue());
+        } else {
+            batch->memberColours.resize(count * 3);
+            for (std::size_t i = 0; i < count; ++i) {
+                const SbColor& c = batch->colours[i % batch->colours.size()];
+                std::copy(c.getValue(), c.getValue() + 3, batch->memberColours.begin() + 3 * i);
+            }
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_FLOAT, 0, batch->memberColours.data());
+        }
+        glVertexPointer(3, GL_FLOAT, 0, batch->worldCorners.data());
+        glNormalPointer(GL_FLOAT, 0, batch->worldNormals.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    }
+    if (arrayBuffer) glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    glPopClientAttrib();
+    glPopAttrib();
+}
