@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -121,6 +122,38 @@ SoSeparator* readAnnotatedMesh(const std::string& file, float& radius, std::stri
         mesh->unref();
         return nullptr;
     }
+    return mesh;
+}
+
+// A mesh read for --add or a drop, and what it was read from.
+struct ReadMesh
+{
+    SoSeparator* mesh;  // referenced for the life of the process
+    float radius;
+    struct stat file;
+};
+
+// The meshes read so far, by file name: the bodies of one file, added or dropped at any time,
+// wear one graph, and so are drawn together once there are many. A file changed since it was
+// read is read again.
+SoSeparator* sharedMesh(const std::string& file, float& radius, std::string& error)
+{
+    static std::map<std::string, ReadMesh> meshes;
+    struct stat now;
+    const bool seen = ::stat(file.c_str(), &now) == 0;
+    auto it = meshes.find(file);
+    if (it != meshes.end() && seen && now.st_mtim.tv_sec == it->second.file.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == it->second.file.st_mtim.tv_nsec && now.st_size == it->second.file.st_size &&
+        now.st_ino == it->second.file.st_ino) {
+        radius = it->second.radius;
+        it->second.mesh->ref();
+        return it->second.mesh;
+    }
+    SoSeparator* mesh = readAnnotatedMesh(file, radius, error);
+    if (!mesh || !seen) return mesh;
+    if (it != meshes.end()) it->second.mesh->unref();
+    mesh->ref();
+    meshes[file] = ReadMesh{mesh, radius, now};
     return mesh;
 }
 
@@ -270,7 +303,7 @@ bool addMeshBody(SGOManager& manager, const std::string& file, int& nextId, std:
     }
     if (upperHalf) low[1] = (low[1] + high[1]) / 2;
     float meshRadius = 0;
-    SoSeparator* mesh = readAnnotatedMesh(file, meshRadius, error);
+    SoSeparator* mesh = sharedMesh(file, meshRadius, error);
     if (!mesh) return false;
 
     const float scale = std::min(1.0f, MAX_ADDED_RADIUS / meshRadius);

@@ -3,7 +3,8 @@
 // --add FILE[:N]: a mesh of the user's, annotated with its mass properties (by `inertial`), put
 // into the box as one more body, or N: kind 5, mass 1, at free places inside the box, with a small
 // random velocity from the run's seed. A mesh larger than the shipped bodies is scaled down to
-// their size; a smaller one keeps its own. The N bodies share the mesh's nodes.
+// their size; a smaller one keeps its own. The bodies of one file share the mesh's nodes,
+// whether one --add, several or the drop key added them (a file changed since is read anew).
 
 #include <Inventor/SbVec3f.h>
 

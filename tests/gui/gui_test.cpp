@@ -131,10 +131,11 @@ int cubePixels(const QImage& image)
 
 TEST(Gui, BodiesOfOneMeshDrawnTogetherLookAsIfDrawnOneByOne)
 {
-    // Forty cubes of one file read once are drawn together, in one call; two files of twenty,
-    // each read on its own, stay under the shared drawing's minimum and each body is drawn
-    // through its own graph. The bodies and their places are the same.
+    // Forty cubes of one file are drawn together, in one call; twenty of each of two copies of
+    // the file stay under the shared drawing's minimum and each body is drawn through its own
+    // graph. The bodies and their places are the same.
     const std::string cube = "tests/data/cube.wrl";
+    const std::string copy = e2e::writeTemp(e2e::readFile(VOIDRUN_SOURCE_DIR "/" + cube), ".wrl");
     const auto picture = [&](const std::string& added, std::string& where) {
         const std::string shot = e2e::tempPath(".png");
         const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --quiet --frames 30 --poses" +
@@ -147,7 +148,8 @@ TEST(Gui, BodiesOfOneMeshDrawnTogetherLookAsIfDrawnOneByOne)
     };
     std::string togetherPoses, alonePoses;
     const QImage together = picture(" --add " + cube + ":40", togetherPoses);
-    const QImage alone = picture(" --add " + cube + ":20 --add " + cube + ":20", alonePoses);
+    const QImage alone = picture(" --add " + cube + ":20 --add " + copy + ":20", alonePoses);
+    std::remove(copy.c_str());
     ASSERT_EQ(togetherPoses, alonePoses);
     ASSERT_EQ(together.size(), alone.size());
     EXPECT_GT(cubePixels(alone), 2000) << "the cubes are in sight";
