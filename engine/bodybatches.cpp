@@ -289,8 +289,12 @@ void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vect
     float* p = worldCorners.data();
     float* q = worldNormals.data();
     for (const SceneGraphObject* obj : members) {
-        const SbMatrix& m = obj->getPlacement();
-        const SbMatrix k = m.inverse().transpose();
+        const SbMat& m = obj->getPlacement().getValue();
+        // A turn with the same scale along every axis is its own normal matrix, up to the scale.
+        const SbVec3f s = obj->getScale();
+        const SbMatrix inverse = s[0] == s[1] && s[1] == s[2] ? SbMatrix::identity()
+                                                              : obj->getPlacement().inverse().transpose();
+        const SbMat& k = s[0] == s[1] && s[1] == s[2] ? m : inverse.getValue();
         for (std::size_t i = 0; i < n; ++i) {
             const SbVec3f& c = corners[i];
             const SbVec3f& v = normals[i];
