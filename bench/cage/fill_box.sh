@@ -18,38 +18,9 @@ counts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A cube of edge 1 with its mass properties (as tests/data/cube.wrl, at half the size): the box's
-# own blocks' mesh is too large for thousands to fit.
-cat > "$work/cube1.wrl" <<'EOF'
-#VRML V2.0 utf8
-Shape {
-  appearance Appearance { material Material { diffuseColor 0.8 0.3 0.2 } }
-  geometry IndexedFaceSet {
-    coord Coordinate { point [
-      -0.5 -0.5 -0.5, 0.5 -0.5 -0.5, 0.5 0.5 -0.5, -0.5 0.5 -0.5,
-      -0.5 -0.5 0.5, 0.5 -0.5 0.5, 0.5 0.5 0.5, -0.5 0.5 0.5 ] }
-    coordIndex [
-      0, 3, 2, -1, 0, 2, 1, -1,
-      4, 5, 6, -1, 4, 6, 7, -1,
-      0, 1, 5, -1, 0, 5, 4, -1,
-      3, 7, 6, -1, 3, 6, 2, -1,
-      0, 4, 7, -1, 0, 7, 3, -1,
-      1, 2, 6, -1, 1, 6, 5, -1 ]
-  }
-}
-WorldInfo {
-  info
-  [
-    0.166667 0 0
-    0 0.166667 0
-    0 0 0.166667,
-    -0.5 -0.5 -0.5,
-    0.5 0.5 0.5,
-    0.883346,
-  ]
-  title "IT&BB"
-}
-EOF
+# A cube of edge 1 with its mass properties (tests/data/cube.wrl at half the size): the box's own
+# blocks' mesh is too large for thousands to fit.
+cp "$top/bench/cage/cube1.wrl" "$work/cube1.wrl"
 # Gravity on, damping up three times (0.3), the overlay shown.
 printf '%s\n' '1 press G' '2 press DOWN_ARROW' '3 release DOWN_ARROW' '4 release G' \
   '5 press T' '6 release T' '7 press T' '8 release T' '9 press T' '10 release T' \
