@@ -224,6 +224,9 @@ public:
     void addSpinAboutLeft(float k) { angularVelocity += dirVec().cross(k * upVec()); }
     void addSpinAboutDir(float k) { angularVelocity += leftVec().cross(k * upVec()); }
     void translate(SbVec3f d) { position += d; }
+    // Moves the position the last integration began from by `d`: a step redone from there
+    // after the body was moved out of another keeps the move.
+    void translateStart(SbVec3f d) { previousPosition += d; }
 
 private:
     void buildSceneNodes();

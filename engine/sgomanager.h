@@ -239,8 +239,9 @@ private:
     // plane along towards · N (world units; 0 when none does).
     static float depthUnder(const SceneGraphObject* obj, const SbVec3f& plane, const SbVec3f& N, float towards,
                             float reach);
-    // Moves a body by `d`, trading the height it gains for motion.
-    void moveOut(SceneGraphObject* obj, const SbVec3f& d);
+    // Moves a body by `d`, trading the height it gains for motion; `startsThere` moves the pose
+    // its step is redone from as well.
+    void moveOut(SceneGraphObject* obj, const SbVec3f& d, bool startsThere);
     // Takes out what two bodies' material points at the contact of `record`, moved by `shift`,
     // still approach each other along its normal by an impulse without bounce.
     void stopApproach(SceneGraphObject* first, SceneGraphObject* second, const CollisionRecord& record,

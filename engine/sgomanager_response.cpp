@@ -168,8 +168,13 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
     const float wFirst = first->isStatic() ? 0 : 1 / first->getMass();
     const float wSecond = second->isStatic() ? 0 : 1 / second->getMass();
     if (!(wFirst + wSecond > 0)) return;
-    moveOut(first, -shift * wFirst / (wFirst + wSecond) * N);
-    moveOut(second, shift * wSecond / (wFirst + wSecond) * N);
+    // Out of a static body, the body starts its step from there, should a later contact of the
+    // step put it back and redo the step: a light body under a heavy one was moved out of the
+    // floor, put back into it by the heavy one's contact, and driven a little deeper at every
+    // step until it passed through.
+    const bool fromStatic = first->isStatic() || second->isStatic();
+    moveOut(first, -shift * wFirst / (wFirst + wSecond) * N, fromStatic);
+    moveOut(second, shift * wSecond / (wFirst + wSecond) * N, fromStatic);
     // Moved out, but still coming in, the pair would only sink again and be moved out again,
     // each time with the speed of the fall: what approach is left at the contact point goes.
     stopApproach(first, second, record, placementOf(first).position - foundAt[0].position);
@@ -197,11 +202,12 @@ float SGOManager::depthUnder(const SceneGraphObject* obj, const SbVec3f& plane, 
 
 // Moves a body out of another by `d`. What it sank by turned height into motion; moving it
 // back up turns that motion back into height, so that the correction adds no energy.
-void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d)
+void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d, bool startsThere)
 {
     if (obj->isStatic()) return;
     const double lift = -obj->getMass() * static_cast<double>(gravity.dot(d));
     obj->translate(d);
+    if (startsThere) obj->translateStart(d);
     obj->updateTransform();
     // Contacts that lose speed take the fall out at once (stopApproach, which loses what the
     // lift gains): paid for again from the motion, the lift would brake a body sliding on a

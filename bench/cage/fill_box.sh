@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A cube of edge 1 with its mass properties (tests/data/cube.wrl at half the size): the box's own
 # blocks' mesh is too large for thousands to fit.
-cp "$top/bench/cage/cube1.wrl" "$work/cube1.wrl"
+cp "$top/tests/data/cube1.wrl" "$work/cube1.wrl"
 # Gravity on, damping up three times (0.3), the overlay shown.
 printf '%s\n' '1 press G' '2 press DOWN_ARROW' '3 release DOWN_ARROW' '4 release G' \
   '5 press T' '6 release T' '7 press T' '8 release T' '9 press T' '10 release T' \

@@ -17,7 +17,7 @@ counts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Cubes of edge 1, as fill_box.sh fills the box with.
-for i in $(seq 1 32); do cp "$top/bench/cage/cube1.wrl" "$work/c$i.wrl"; done
+for i in $(seq 1 32); do cp "$top/tests/data/cube1.wrl" "$work/c$i.wrl"; done
 # Gravity on, damping 0.3, then the time scale halved four times.
 printf '%s\n' '1 press G' '2 press DOWN_ARROW' '3 release DOWN_ARROW' '4 release G' \
   '5 press T' '6 release T' '7 press T' '8 release T' '9 press T' '10 release T' \

@@ -263,6 +263,29 @@ TEST(CageEndToEnd, DampedBodiesFallAsleepOnlyWhereTheyRestOnSomething)
         }
 }
 
+// A crowd of light cubes (edge 1, mass 1) under the box's heavy ones, on contacts that lose
+// speed and grip: a cube on the floor, moved out of it by the floor's contact and put back into
+// it by a heavy cube's in the same step, sank a little deeper every step and fell through (4 of
+// the 200 within ten seconds).
+TEST(CageEndToEnd, ACrowdOnContactsThatLoseSpeedStaysInTheBox)
+{
+    std::string damped = "2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n";
+    for (int k = 0; k < 3; ++k)
+        damped += std::to_string(4 + 2 * k) + " press T\n" + std::to_string(5 + 2 * k) + " release T\n";
+    const auto r = e2e::run(e2e::bin("cage-blocks") + " --headless --quiet --seed 1 --poses --dt 0.016666 --frames 600" +
+                                " --restitution 0.3 --friction 0.5 --add " VOIDRUN_TEST_DATA "/cube1.wrl:200 --events " +
+                                e2e::writeTemp(damped),
+                            120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<FullPose> poses = fullPosesOf(r.err);
+    ASSERT_EQ(poses.size(), cage::BLOCKS.size() + 200);
+    int outside = 0;
+    for (const FullPose& p : poses)
+        if (p.kind != KIND_CAMERA && std::max({std::fabs(p.position[0]), std::fabs(p.position[1]), std::fabs(p.position[2])}) > BOX_HALF_WIDTH)
+            ++outside;
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(CageEndToEnd, AddedMeshStaysInTheBoxForTenMinutes)
 {
     // The busiest box with two annotated meshes more, one the test cube, one a shipped mesh far
