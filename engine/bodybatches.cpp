@@ -51,58 +51,6 @@ struct BodyBatches::Batch
 
 namespace {
 
-struct Gathering
-{
-    std::vector<SbVec3f>* corners = nullptr;
-    std::vector<SbVec3f>* normals = nullptr;
-    std::vector<SbColor>* colours = nullptr;
-    bool usable = true;
-    bool first = true;
-    SbColor ambient, specular, emission;
-    float shininess = 0;
-};
-
-void onTriangle(void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
-                                      const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3)
-{
-    auto* g = static_cast<Gathering*>(data);
-    if (action->getDrawStyle() != SoDrawStyle::FILLED || action->getLightModel() != SoLightModel::PHONG)
-        g->usable = false;
-    const SbMatrix& model = action->getModelMatrix();
-    const SbMatrix normalMatrix = model.inverse().transpose();
-    for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
-        SbVec3f corner, normal;
-        model.multVecMatrix(v->getPoint(), corner);
-        normalMatrix.multDirMatrix(v->getNormal(), normal);
-        normal.normalize();
-        SbColor ambient, diffuse, specular, emission;
-        float shininess = 0, transparency = 0;
-        action->getMaterial(ambient, diffuse, specular, emission, shininess, transparency, v->getMaterialIndex());
-        if (transparency > 0) g->usable = false;
-        if (g->first) {
-            g->first = false;
-            g->ambient = ambient;
-            g->specular = specular;
-            g->emission = emission;
-            g->shininess = shininess;
-        }
-        g->corners->push_back(corner);
-        g->normals->push_back(normal);
-        g->colours->push_back(diffuse);
-    }
-}
-
-void onOther(void* data, SoCallbackAction*, const SoPrimitiveVertex*,
-                                   const SoPrimitiveVertex*)
-{
-    static_cast<Gathering*>(data)->usable = false;
-}
-
-void onPoint(void* data, SoCallbackAction*, const SoPrimitiveVertex*)
-{
-    static_cast<Gathering*>(data)->usable = false;
-}
-
 bool holds(SoNode* graph, SoType type)
 {
     SoSearchAction search;
@@ -111,31 +59,6 @@ bool holds(SoNode* graph, SoType type)
     search.setSearchingAll(TRUE);
     search.apply(graph);
     return search.getPath() != nullptr;
-}
-
-// Takes the drawn triangles of the batch's shape, as the scene graph would draw them.
-void gather(SoSeparator* shape, std::vector<SbVec3f>& corners, std::vector<SbVec3f>& normals,
-            std::vector<SbColor>& colours, bool& usable, SbColor& ambient, SbColor& specular, SbColor& emission,
-            float& shininess)
-{
-    Gathering g;
-    g.corners = &corners;
-    g.normals = &normals;
-    g.colours = &colours;
-    if (holds(shape, SoTexture::getClassTypeId()) || holds(shape, SoVRMLTexture::getClassTypeId())) {
-        usable = false;
-        return;
-    }
-    SoCallbackAction action;
-    action.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &g);
-    action.addLineSegmentCallback(SoShape::getClassTypeId(), onOther, &g);
-    action.addPointCallback(SoShape::getClassTypeId(), onPoint, &g);
-    action.apply(shape);
-    usable = g.usable && !corners.empty();
-    ambient = g.ambient;
-    specular = g.specular;
-    emission = g.emission;
-    shininess = g.shininess;
 }
 
 // Only a body whose graph is its placement and its drawn shape, nothing else, is drawn alike
@@ -155,6 +78,63 @@ void setMaterial(GLenum name, const SbColor& colour)
 }
 
 }  // namespace
+
+bool BodyBatches::gather(Batch& batch)
+{
+    if (holds(batch.shape, SoTexture::getClassTypeId()) || holds(batch.shape, SoVRMLTexture::getClassTypeId()))
+        return false;
+    // The triangles as the scene graph draws them, in the body's frame; lines and points, see-
+    // through or unlit materials make the mesh one the batch does not draw.
+    struct Gathering
+    {
+        Batch* batch;
+        bool usable = true;
+    } g{&batch};
+    auto onTriangle = [](void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
+                         const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3) {
+        auto* g = static_cast<Gathering*>(data);
+        Batch& b = *g->batch;
+        if (action->getDrawStyle() != SoDrawStyle::FILLED || action->getLightModel() != SoLightModel::PHONG)
+            g->usable = false;
+        const SbMatrix& model = action->getModelMatrix();
+        const SbMatrix normalMatrix = model.inverse().transpose();
+        for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
+            SbVec3f corner, normal;
+            model.multVecMatrix(v->getPoint(), corner);
+            normalMatrix.multDirMatrix(v->getNormal(), normal);
+            normal.normalize();
+            SbColor ambient, diffuse, specular, emission;
+            float shininess = 0, transparency = 0;
+            action->getMaterial(ambient, diffuse, specular, emission, shininess, transparency, v->getMaterialIndex());
+            if (transparency > 0) g->usable = false;
+            if (b.corners.empty()) {
+                b.ambient = ambient;
+                b.specular = specular;
+                b.emission = emission;
+                b.shininess = shininess;
+            }
+            b.corners.push_back(corner);
+            b.normals.push_back(normal);
+            b.colours.push_back(diffuse);
+        }
+    };
+    auto onLine = [](void* data, SoCallbackAction*, const SoPrimitiveVertex*, const SoPrimitiveVertex*) {
+        static_cast<Gathering*>(data)->usable = false;
+    };
+    auto onPoint = [](void* data, SoCallbackAction*, const SoPrimitiveVertex*) {
+        static_cast<Gathering*>(data)->usable = false;
+    };
+    SoCallbackAction action;
+    action.addTriangleCallback(SoShape::getClassTypeId(), onTriangle, &g);
+    action.addLineSegmentCallback(SoShape::getClassTypeId(), onLine, &g);
+    action.addPointCallback(SoShape::getClassTypeId(), onPoint, &g);
+    action.apply(batch.shape);
+    if (!g.usable || batch.corners.empty()) return false;
+    for (const SbVec3f& corner : batch.corners) batch.box.extendBy(corner);
+    batch.oneColour = std::all_of(batch.colours.begin(), batch.colours.end(),
+                                  [&](const SbColor& c) { return c == batch.colours.front(); });
+    return true;
+}
 
 BodyBatches::BodyBatches(SoGroup* root) : root(root), node(new SoCallback)
 {
@@ -206,12 +186,8 @@ bool BodyBatches::add(SceneGraphObject* obj)
     if (batch->together) return true;
     if (!batch->usable || static_cast<int>(batch->members.size()) < minimum) return false;
 
-    gather(batch->shape, batch->corners, batch->normals, batch->colours, batch->usable, batch->ambient,
-           batch->specular, batch->emission, batch->shininess);
+    batch->usable = gather(*batch);
     if (!batch->usable) return false;
-    for (const SbVec3f& corner : batch->corners) batch->box.extendBy(corner);
-    batch->oneColour = std::all_of(batch->colours.begin(), batch->colours.end(),
-                                   [&](const SbColor& c) { return c == batch->colours.front(); });
     batch->together = true;
     for (SceneGraphObject* member : batch->members) {
         const int at = root->findChild(member->getGraph());
@@ -242,14 +218,6 @@ bool BodyBatches::draws(const SceneGraphObject* obj) const
 {
     const Batch* batch = findWith(obj);
     return batch && batch->together;
-}
-
-std::size_t BodyBatches::drawnCount() const
-{
-    std::size_t count = 0;
-    for (const Batch* batch : batches)
-        if (batch->together) count += batch->members.size();
-    return count;
 }
 
 void BodyBatches::callback(void* data, SoAction* action)
@@ -292,9 +260,9 @@ void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vect
         const SbMat& m = obj->getPlacement().getValue();
         // A turn with the same scale along every axis is its own normal matrix, up to the scale.
         const SbVec3f s = obj->getScale();
-        const SbMatrix inverse = s[0] == s[1] && s[1] == s[2] ? SbMatrix::identity()
-                                                              : obj->getPlacement().inverse().transpose();
-        const SbMat& k = s[0] == s[1] && s[1] == s[2] ? m : inverse.getValue();
+        const bool sameScale = s[0] == s[1] && s[1] == s[2];
+        const SbMatrix normalMatrix = sameScale ? obj->getPlacement() : obj->getPlacement().inverse().transpose();
+        const SbMat& k = normalMatrix.getValue();
         for (std::size_t i = 0; i < n; ++i) {
             const SbVec3f& c = corners[i];
             const SbVec3f& v = normals[i];

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 class SceneGraphObject;
@@ -40,11 +39,11 @@ public:
     bool remove(SceneGraphObject* obj);
     // Whether a batch draws the body.
     bool draws(const SceneGraphObject* obj) const;
-    // Bodies drawn by batches.
-    std::size_t drawnCount() const;
 
 private:
     struct Batch;
+    // Takes the batch's mesh as the scene graph draws it; false when it is not one a batch draws.
+    static bool gather(Batch& batch);
     static void callback(void* data, SoAction* action);
     void render(SoAction* action);
     void extendBoundingBox(SoAction* action) const;

@@ -133,6 +133,13 @@ struct ReadMesh
     struct stat file;
 };
 
+// Whether two looks at a file saw the same file, unchanged.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // The meshes read so far, by file name: the bodies of one file, added or dropped at any time,
 // wear one graph, and so are drawn together once there are many. A file changed since it was
 // read is read again.
@@ -142,9 +149,7 @@ SoSeparator* sharedMesh(const std::string& file, float& radius, std::string& err
     struct stat now;
     const bool seen = ::stat(file.c_str(), &now) == 0;
     auto it = meshes.find(file);
-    if (it != meshes.end() && seen && now.st_mtim.tv_sec == it->second.file.st_mtim.tv_sec &&
-        now.st_mtim.tv_nsec == it->second.file.st_mtim.tv_nsec && now.st_size == it->second.file.st_size &&
-        now.st_ino == it->second.file.st_ino) {
+    if (it != meshes.end() && seen && sameFile(now, it->second.file)) {
         radius = it->second.radius;
         it->second.mesh->ref();
         return it->second.mesh;
