@@ -405,21 +405,44 @@ void SceneGraphObject::updateTransform()
     // body, every step), keeps it: writing the same value again would only notify the scene
     // graph above it. The pose is compared bit for bit, so the matrix is the one it would get.
     Placed now{position, orientation, scale, scaleOrientation};
-    if (placedValid && sameBits(now, placed) && sameBits(transform->matrix.getValue(), placement))
-        return;
-    placement.setTransform(position, orientation, scale, scaleOrientation);
-    if (manager && manager->placesQuietly()) {
-        SoSFMatrix& field = transform->matrix;
-        const SbBool notifying = field.enableNotify(FALSE);
-        field.setValue(placement);
-        field.enableNotify(notifying);
-    } else {
-        transform->matrix.setValue(placement);
+    const bool samePose = placedValid && sameBits(now, placed);
+    if (!samePose) {
+        placement.setTransform(position, orientation, scale, scaleOrientation);
+        poseCurrent = false;
+        nodeBoxesCurrent = false;
+        placed = now;
+        placedValid = true;
     }
-    poseCurrent = false;
-    nodeBoxesCurrent = false;
-    placed = now;
-    placedValid = true;
+    if (manager && manager->placesQuietly()) {
+        // Inside a step a moving body's node is left alone until the step ends: with thousands
+        // of bodies, each write is a visit to memory the step has no other use for.
+        if (!samePose && !nodeStale) {
+            nodeStale = true;
+            manager->placedInStep(this);
+        }
+        if (!nodeStale) writeTransform();
+        return;
+    }
+    if (samePose && !nodeStale && sameBits(transform->matrix.getValue(), placement)) return;
+    transform->matrix.setValue(placement);
+    nodeStale = false;
+}
+
+void SceneGraphObject::prefetchTransform() const
+{
+    __builtin_prefetch(&nodeStale);
+    __builtin_prefetch(&placement);
+    __builtin_prefetch(transform);
+}
+
+void SceneGraphObject::writeTransform()
+{
+    nodeStale = false;
+    SoSFMatrix& field = transform->matrix;
+    if (sameBits(field.getValue(), placement)) return;
+    const SbBool notifying = field.enableNotify(FALSE);
+    field.setValue(placement);
+    field.enableNotify(notifying);
 }
 
 const std::vector<float>& SceneGraphObject::getWorldNodeBoxes() const

@@ -81,7 +81,15 @@ public:
     // Inverse of the body inertia tensor (mass × per-unit-mass tensor); refreshed after every
     // change of inertia or mass.
     void computeInverseInertia();
+    // Works out the placement of the pose. Outside a step it is written into the transform node
+    // at once; inside one (the manager's placesQuietly) the node is written when the step ends
+    // (writeTransform), once however often the body moved in it.
     void updateTransform();
+    // Writes the placement into the transform node, if it is not there yet, without notifying
+    // the graph above; the manager calls it for every body moved in a step, when the step ends.
+    void writeTransform();
+    // Asks the processor for the memory writeTransform will touch.
+    void prefetchTransform() const;
     SoSeparator* getGraph() const { return graph; }
     SoMatrixTransform* getTransform() const { return transform; }
     SoSeparator* getCollisionShape() const { return collisionShape; }
@@ -97,8 +105,8 @@ public:
     const MeshTree& getCollisionTree() const { return collisionMesh->tree; }
     // Both, shared with every other body of the same triangles.
     const CollisionMesh& getCollisionMesh() const { return *collisionMesh; }
-    // The placement that updateTransform last wrote into the transform node (row-vector matrix:
-    // world point = mesh point · placement).
+    // The placement that updateTransform last worked out (row-vector matrix: world point = mesh
+    // point · placement); in the transform node too, except inside a step.
     const SbMatrix& getPlacement() const { return placement; }
     // The same placement taken apart into scale and turn, worked out once per pose.
     const MeshPose& getPose() const;
@@ -257,6 +265,7 @@ private:
     static_assert(sizeof(Placed) == 2 * sizeof(SbVec3f) + 2 * sizeof(SbRotation), "no padding");
     Placed placed;
     bool placedValid = false;
+    bool nodeStale = false;  // the placement waits for writeTransform
     mutable MeshPose pose;                      // of `placement` when poseCurrent
     mutable bool poseCurrent = true;
     mutable std::vector<float> worldNodeBoxes;  // of `placement` when nodeBoxesCurrent

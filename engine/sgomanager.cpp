@@ -71,6 +71,7 @@ SceneGraphObject* SGOManager::removeObjectAt(int index)
     SceneGraphObject* obj = sgoList[index];
     SoSeparator* graph = obj->getGraph();
     assert(graph != nullptr && "Object has not associated its scene graph.");
+    if (stepping) writePlacedTransforms();  // the list of them may hold this object
     if (!batches || !batches->remove(obj)) root->removeChild(graph);
     sgoList.erase(sgoList.begin() + index);
     listChanged = true;
@@ -198,9 +199,22 @@ void SGOManager::stepObjects(double time, double dt)
     const SbBool notifying = root->enableNotify(FALSE);
     stepping = true;
     advanceObjects(time, dt);
+    writePlacedTransforms();
     stepping = false;
     root->enableNotify(notifying);
     if (notifying) root->touch();
+}
+
+void SGOManager::writePlacedTransforms()
+{
+    // Each node is memory of its own: the next few are asked for while one is written.
+    const size_t n = placedBodies.size();
+    const size_t AHEAD = 4;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + AHEAD < n) placedBodies[k + AHEAD]->prefetchTransform();
+        placedBodies[k]->writeTransform();
+    }
+    placedBodies.clear();
 }
 
 void SGOManager::advanceObjects(double time, double dt)

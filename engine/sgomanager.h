@@ -152,10 +152,12 @@ public:
     // `time`: absolute time in seconds; `dt`: time step in seconds.
     void step(double time, double dt);
     void stepObjects(double time, double dt);
-    // While stepObjects runs, the bodies write their placements into their transform nodes
-    // without notifying the graph above (their separators keep no caches for it), and the
-    // root is touched once when the step ends.
+    // While stepObjects runs, the bodies that move leave their transform nodes to the end of the
+    // step (placedInStep); the nodes are then written without notifying the graph above (their
+    // separators keep no caches for it), and the root is touched once.
     bool placesQuietly() const { return stepping; }
+    // `obj`, listed here, moved in the running step: its transform node is written at its end.
+    void placedInStep(SceneGraphObject* obj) { placedBodies.push_back(obj); }
 
     // --- the steps of stepObjects; public so that tests can drive them one by one --------------
     // Caution: resolveCollisions and ExpMiss may delete objects, which shifts every later index.
@@ -205,6 +207,9 @@ private:
     // The work of stepObjects, while the scene above the root is not told of each change.
     void advanceObjects(double time, double dt);
     bool stepping = false;  // inside stepObjects
+    std::vector<SceneGraphObject*> placedBodies;  // moved in the running step
+    // Writes the transform nodes of placedBodies.
+    void writePlacedTransforms();
     // The pass of `obj` against the asleep objects alone (asleepOnly), or against all.
     void detectCollisions(SceneGraphObject* obj, int next, bool asleepOnly);
     // Whether any listed object is asleep.

@@ -4,9 +4,12 @@
 #include "engine/sgomanager.h"
 
 #include <Inventor/nodes/SoCoordinate3.h>
+#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -225,6 +228,33 @@ TEST_F(MissileTest, NotOnItsLauncherUntilTheyHaveBeenApart)
     manager.step(1000.1, 0.02);
     GetCapturedStdout();
     EXPECT_EQ(manager.indexOf(shot), manager.getObjectCount() - 1);
+}
+
+// A detonation in a step takes objects out of the list while the bodies moved before it still
+// wait for their transform nodes: those are written all the same.
+TEST_F(MissileTest, BodiesMovedBeforeADetonationInTheStepHoldTheirPlacements)
+{
+    auto ball = [&](int kind, SbVec3f position) {
+        SceneGraphObject* obj = add(kind, position, 1.5f);
+        obj->setBoundsTest(1);
+        obj->setContactTest(2);
+        return obj;
+    };
+    SceneGraphObject* before = ball(KIND_BODY, SbVec3f(-20, 0, 0));
+    before->setVelocity(1, 2, 3);
+    ball(KIND_MISSILE, SbVec3f(10, -1.5f, 0))->setVelocity(0, 1, 0);  // moved, then taken out
+    ball(KIND_BODY, SbVec3f(10, 0, 0));
+    SceneGraphObject* after = ball(KIND_BODY, SbVec3f(20, 0, 0));  // shifted down: moves next step
+    CaptureStdout();
+    manager.step(1000, 0.1);
+    EXPECT_NE(GetCapturedStdout().find(" detonated!"), std::string::npos);
+    ASSERT_EQ(manager.getObjectCount(), 2);
+    EXPECT_NE(before->getPosition(), SbVec3f(-20, 0, 0));
+    for (const SceneGraphObject* o : {before, after}) {
+        EXPECT_EQ(std::memcmp(o->getTransform()->matrix.getValue().getValue(), o->getPlacement().getValue(),
+                              sizeof(SbMat)),
+                  0);
+    }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
 
+#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/sensors/SoNodeSensor.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,36 @@ TEST_F(ManagerTest, StepIntegratesEachObjectInListOrder)
         EXPECT_FLOAT_EQ(manager.getObject(i)->getDamping(), 0.5f);
         EXPECT_NEAR(manager.getObject(i)->getVelocity()[1], -1, 1e-6);
     }
+}
+
+// Inside a step the bodies leave their transform nodes alone; when it ends, every node holds
+// its body's placement, and the scene above has been told once.
+TEST_F(ManagerTest, TransformNodesHoldThePlacementsWhenAStepEnds)
+{
+    LoggingObject* falling = add("falling");
+    LoggingObject* resting = add("resting");
+    resting->setStatic(true);
+    LoggingObject* spinning = add("spinning");
+    spinning->setAngularVelocity(0, 3, 0);
+    manager.setGravity(0, -10, 0);
+    int rootTold = 0;
+    SoNodeSensor sensor([](void* count, SoSensor*) { ++*static_cast<int*>(count); }, &rootTold);
+    sensor.setPriority(0);
+    sensor.attach(manager.getRoot());
+    auto holdsPlacement = [](const SceneGraphObject* o) {
+        return std::memcmp(o->getTransform()->matrix.getValue().getValue(), o->getPlacement().getValue(),
+                           sizeof(SbMat)) == 0;
+    };
+    for (int k = 0; k < 3; ++k) {
+        // Someone else writes into the resting body's node between steps: the step puts it back.
+        if (k == 1) resting->getTransform()->matrix.setValue(SbMatrix::identity());
+        rootTold = 0;
+        manager.step(1000 + 0.1 * k, 0.1);
+        EXPECT_EQ(rootTold, 1) << k;
+        for (const SceneGraphObject* o : {falling, resting, spinning}) EXPECT_TRUE(holdsPlacement(o)) << k;
+    }
+    EXPECT_LT(falling->getTransform()->matrix.getValue()[3][1], 0);
+    sensor.detach();
 }
 
 TEST_F(ManagerTest, RegionIdsOfBodiesAreResetEveryStep)
