@@ -31,6 +31,7 @@
 namespace {
 
 const float QUARTER_TURN = 1.5707964f;
+const std::size_t CACHE_LINE = 64;
 
 // Whether two values hold the same bits (a −0 is not a +0 here).
 template <class T>
@@ -432,7 +433,18 @@ void SceneGraphObject::prefetchTransform() const
 {
     __builtin_prefetch(&nodeStale);
     __builtin_prefetch(&placement);
-    __builtin_prefetch(transform);
+    // The field's value and flags: the address alone is worked out, nothing of the node is read.
+    const char* field = reinterpret_cast<const char*>(&transform->matrix);
+    for (std::size_t at = 0; at < sizeof(SoSFMatrix); at += CACHE_LINE) __builtin_prefetch(field + at, 1);
+}
+
+void SceneGraphObject::prefetchPassState() const
+{
+    // The members from the placement to the world tensors: what integrating, placing and
+    // bounding the body read and write.
+    const char* from = reinterpret_cast<const char*>(&placement);
+    const char* to = reinterpret_cast<const char*>(&worldInverseInertia + 1);
+    for (const char* at = from; at < to; at += CACHE_LINE) __builtin_prefetch(at, 1);
 }
 
 void SceneGraphObject::writeTransform()

@@ -88,8 +88,12 @@ public:
     // Writes the placement into the transform node, if it is not there yet, without notifying
     // the graph above; the manager calls it for every body moved in a step, when the step ends.
     void writeTransform();
-    // Asks the processor for the memory writeTransform will touch.
+    // Asks the processor for the memory that writeTransform, or a body's pass (its motion, pose
+    // and boxes), or a region's visit (its identifiers) will touch: with thousands of bodies it
+    // is not in the cache, and asked for early it arrives while other work goes on.
     void prefetchTransform() const;
+    void prefetchPassState() const;
+    void prefetchRegionIds() const { __builtin_prefetch(&regionIds, 1); }
     SoSeparator* getGraph() const { return graph; }
     SoMatrixTransform* getTransform() const { return transform; }
     SoSeparator* getCollisionShape() const { return collisionShape; }

@@ -209,7 +209,7 @@ void SGOManager::writePlacedTransforms()
 {
     // Each node is memory of its own: the next few are asked for while one is written.
     const size_t n = placedBodies.size();
-    const size_t AHEAD = 4;
+    const size_t AHEAD = 8;
     for (size_t k = 0; k < n; ++k) {
         if (k + AHEAD < n) placedBodies[k + AHEAD]->prefetchTransform();
         placedBodies[k]->writeTransform();
@@ -234,6 +234,7 @@ void SGOManager::advanceObjects(double time, double dt)
     const bool someAsleep = anyAsleep();
     for (int i = 0; i < n; ++i) {
         SceneGraphObject* obj = sgoList[i];
+        if (i + 1 < n) sgoList[i + 1]->prefetchPassState();  // arrives during this pass
         if (isAsleep(i)) continue;  // met in the passes of the bodies that move
         obj->setForce(gravity[0], gravity[1], gravity[2]);
         obj->setDamping(damping);

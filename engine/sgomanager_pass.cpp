@@ -76,8 +76,10 @@ void SGOManager::startPass()
     regionIdsAdded.resize(n, 1);
     const bool rebuild = fresh || ++stepsSinceRebuild >= REBUILD_EVERY;
     thinnest = 0;
+    const int AHEAD = 4;
     for (int k = 0; k < n; ++k) {
         SceneGraphObject* obj = sgoList[k];
+        if (k + AHEAD < n) sgoList[k + AHEAD]->prefetchPassState();
         PassVolume& v = passVolumes[k];
         // An asleep body keeps its pose, and so its entry and thickness; one moved from outside
         // is taken where it is now.
@@ -130,7 +132,11 @@ void SGOManager::passInStep(SceneGraphObject* obj, int i, bool asleepOnly)
     } else {
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
-    for (int j : partners) {
+    const size_t AHEAD = 8;
+    for (size_t k = 0; k < partners.size(); ++k) {
+        const int j = partners[k];
+        // A region's pass gives every body inside it its identifier, one body after another.
+        if (p.isRegion && k + AHEAD < partners.size()) sgoList[partners[k + AHEAD]]->prefetchRegionIds();
         // mayMeet also leaves out the pairs of two objects that cannot move (static, or one
         // static and one asleep: an asleep object has no pass of its own).
         if (j == i || (asleepOnly && !isAsleep(j)) || !mayMeet(i, j)) continue;
