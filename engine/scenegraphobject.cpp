@@ -429,11 +429,17 @@ void SceneGraphObject::updateTransform()
     nodeStale = false;
 }
 
+void SceneGraphObject::prefetchPlacement() const
+{
+    __builtin_prefetch(&transform);
+    __builtin_prefetch(&nodeStale, 1);
+    __builtin_prefetch(&placement);
+}
+
 void SceneGraphObject::prefetchTransform() const
 {
-    __builtin_prefetch(&nodeStale);
-    __builtin_prefetch(&placement);
-    // The field's value and flags: the address alone is worked out, nothing of the node is read.
+    // The node and its field's value and flags; the address alone is worked out from `transform`.
+    __builtin_prefetch(transform, 1);
     const char* field = reinterpret_cast<const char*>(&transform->matrix);
     for (std::size_t at = 0; at < sizeof(SoSFMatrix); at += CACHE_LINE) __builtin_prefetch(field + at, 1);
 }

@@ -91,7 +91,8 @@ public:
     // Asks the processor for the memory that writeTransform, or a body's pass (its motion, pose
     // and boxes), or a region's visit (its identifiers) will touch: with thousands of bodies it
     // is not in the cache, and asked for early it arrives while other work goes on.
-    void prefetchTransform() const;
+    void prefetchPlacement() const;  // the members writeTransform reads
+    void prefetchTransform() const;  // the node: after prefetchPlacement has had time to arrive
     void prefetchPassState() const;
     void prefetchRegionIds() const { __builtin_prefetch(&regionIds, 1); }
     SoSeparator* getGraph() const { return graph; }

@@ -211,6 +211,7 @@ void SGOManager::writePlacedTransforms()
     const size_t n = placedBodies.size();
     const size_t AHEAD = 8;
     for (size_t k = 0; k < n; ++k) {
+        if (k + 2 * AHEAD < n) placedBodies[k + 2 * AHEAD]->prefetchPlacement();
         if (k + AHEAD < n) placedBodies[k + AHEAD]->prefetchTransform();
         placedBodies[k]->writeTransform();
     }
