@@ -444,11 +444,20 @@ void SceneGraphObject::prefetchTransform() const
     for (std::size_t at = 0; at < sizeof(SoSFMatrix); at += CACHE_LINE) __builtin_prefetch(field + at, 1);
 }
 
+void SceneGraphObject::prefetchMeshState() const
+{
+    __builtin_prefetch(this);
+    __builtin_prefetch(&collisionMesh);
+    const char* from = reinterpret_cast<const char*>(&placement);
+    const char* to = reinterpret_cast<const char*>(&poseCurrent + 1);
+    for (const char* at = from; at < to; at += CACHE_LINE) __builtin_prefetch(at);
+}
+
 void SceneGraphObject::prefetchPassState() const
 {
-    // The members from the placement to the world tensors: what integrating, placing and
-    // bounding the body read and write.
-    const char* from = reinterpret_cast<const char*>(&placement);
+    // The members from the mesh to the world tensors: what integrating, placing and bounding
+    // the body read and write.
+    const char* from = reinterpret_cast<const char*>(&collisionMesh);
     const char* to = reinterpret_cast<const char*>(&worldInverseInertia + 1);
     for (const char* at = from; at < to; at += CACHE_LINE) __builtin_prefetch(at, 1);
 }

@@ -94,6 +94,7 @@ public:
     void prefetchPlacement() const;  // the members writeTransform reads
     void prefetchTransform() const;  // the node: after prefetchPlacement has had time to arrive
     void prefetchPassState() const;
+    void prefetchMeshState() const;  // what an exact test reads of the body: mesh, pose, placement
     void prefetchRegionIds() const { __builtin_prefetch(&regionIds, 1); }
     SoSeparator* getGraph() const { return graph; }
     SoMatrixTransform* getTransform() const { return transform; }

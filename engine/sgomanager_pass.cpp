@@ -132,6 +132,10 @@ void SGOManager::passInStep(SceneGraphObject* obj, int i, bool asleepOnly)
     } else {
         for (int j = 0; j < static_cast<int>(sgoList.size()); ++j) partners.push_back(j);
     }
+    // The partners that may meet it first, their bodies asked for at once: the tests that
+    // follow read their meshes and poses. Nothing the tests do changes what mayMeet reads.
+    thread_local std::vector<int> meeting;
+    meeting.clear();
     const size_t AHEAD = 8;
     for (size_t k = 0; k < partners.size(); ++k) {
         const int j = partners[k];
@@ -141,6 +145,10 @@ void SGOManager::passInStep(SceneGraphObject* obj, int i, bool asleepOnly)
         // static and one asleep: an asleep object has no pass of its own).
         if (j == i || (asleepOnly && !isAsleep(j)) || !mayMeet(i, j)) continue;
         if (!ignoredPairs.empty() && launchedTogether(obj, sgoList[j])) continue;
+        if (!p.isRegion) sgoList[j]->prefetchMeshState();
+        meeting.push_back(j);
+    }
+    for (int j : meeting) {
         const PassVolume& q = passVolumes[j];
         if (!p.isRegion && !q.isRegion) {
             // Two bodies: their identifiers share the −1 that every step starts them with, and
