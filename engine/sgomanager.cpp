@@ -235,7 +235,8 @@ void SGOManager::advanceObjects(double time, double dt)
     const bool someAsleep = anyAsleep();
     for (int i = 0; i < n; ++i) {
         SceneGraphObject* obj = sgoList[i];
-        if (i + 1 < n) sgoList[i + 1]->prefetchPassState();  // arrives during this pass
+        // The next body's memory arrives during this pass; an asleep body has no pass to need it.
+        if (i + 1 < n && !isAsleep(i + 1)) sgoList[i + 1]->prefetchPassState();
         if (isAsleep(i)) continue;  // met in the passes of the bodies that move
         obj->setForce(gravity[0], gravity[1], gravity[2]);
         obj->setDamping(damping);

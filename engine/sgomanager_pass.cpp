@@ -79,7 +79,8 @@ void SGOManager::startPass()
     const int AHEAD = 4;
     for (int k = 0; k < n; ++k) {
         SceneGraphObject* obj = sgoList[k];
-        if (k + AHEAD < n) sgoList[k + AHEAD]->prefetchPassState();
+        // An asleep body's entry is kept: of its memory only the position is read.
+        if (k + AHEAD < n && !isAsleep(k + AHEAD)) sgoList[k + AHEAD]->prefetchPassState();
         PassVolume& v = passVolumes[k];
         // An asleep body keeps its pose, and so its entry and thickness; one moved from outside
         // is taken where it is now.
