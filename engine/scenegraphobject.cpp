@@ -33,6 +33,14 @@ namespace {
 const float QUARTER_TURN = 1.5707964f;
 const std::size_t CACHE_LINE = 64;
 
+// Asks for every cache line of the bytes [from, to) (Write: about to be written as well).
+template <int Write>
+void prefetchSpan(const void* from, const void* to)
+{
+    for (const char* at = static_cast<const char*>(from); at < static_cast<const char*>(to); at += CACHE_LINE)
+        __builtin_prefetch(at, Write);
+}
+
 // Whether two values hold the same bits (a −0 is not a +0 here).
 template <class T>
 bool sameBits(const T& a, const T& b)
@@ -440,26 +448,21 @@ void SceneGraphObject::prefetchTransform() const
 {
     // The node and its field's value and flags; the address alone is worked out from `transform`.
     __builtin_prefetch(transform, 1);
-    const char* field = reinterpret_cast<const char*>(&transform->matrix);
-    for (std::size_t at = 0; at < sizeof(SoSFMatrix); at += CACHE_LINE) __builtin_prefetch(field + at, 1);
+    prefetchSpan<1>(&transform->matrix, &transform->matrix + 1);
 }
 
 void SceneGraphObject::prefetchMeshState() const
 {
     __builtin_prefetch(this);
     __builtin_prefetch(&collisionMesh);
-    const char* from = reinterpret_cast<const char*>(&placement);
-    const char* to = reinterpret_cast<const char*>(&poseCurrent + 1);
-    for (const char* at = from; at < to; at += CACHE_LINE) __builtin_prefetch(at);
+    prefetchSpan<0>(&placement, &poseCurrent + 1);
 }
 
 void SceneGraphObject::prefetchPassState() const
 {
     // The members from the mesh to the world tensors: what integrating, placing and bounding
     // the body read and write.
-    const char* from = reinterpret_cast<const char*>(&collisionMesh);
-    const char* to = reinterpret_cast<const char*>(&worldInverseInertia + 1);
-    for (const char* at = from; at < to; at += CACHE_LINE) __builtin_prefetch(at, 1);
+    prefetchSpan<1>(&collisionMesh, &worldInverseInertia + 1);
 }
 
 void SceneGraphObject::writeTransform()

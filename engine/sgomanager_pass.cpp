@@ -79,7 +79,7 @@ void SGOManager::startPass()
     const int AHEAD = 4;
     for (int k = 0; k < n; ++k) {
         SceneGraphObject* obj = sgoList[k];
-        // An asleep body's entry is kept: of its memory only the position is read.
+        // An asleep body's entry is kept: of its memory little more than the position is read.
         if (k + AHEAD < n && !isAsleep(k + AHEAD)) sgoList[k + AHEAD]->prefetchPassState();
         PassVolume& v = passVolumes[k];
         // An asleep body keeps its pose, and so its entry and thickness; one moved from outside
@@ -137,11 +137,7 @@ void SGOManager::passInStep(SceneGraphObject* obj, int i, bool asleepOnly)
     // follow read their meshes and poses. Nothing the tests do changes what mayMeet reads.
     thread_local std::vector<int> meeting;
     meeting.clear();
-    const size_t AHEAD = 8;
-    for (size_t k = 0; k < partners.size(); ++k) {
-        const int j = partners[k];
-        // A region's pass gives every body inside it its identifier, one body after another.
-        if (p.isRegion && k + AHEAD < partners.size()) sgoList[partners[k + AHEAD]]->prefetchRegionIds();
+    for (const int j : partners) {
         // mayMeet also leaves out the pairs of two objects that cannot move (static, or one
         // static and one asleep: an asleep object has no pass of its own).
         if (j == i || (asleepOnly && !isAsleep(j)) || !mayMeet(i, j)) continue;
@@ -149,7 +145,11 @@ void SGOManager::passInStep(SceneGraphObject* obj, int i, bool asleepOnly)
         if (!p.isRegion) sgoList[j]->prefetchMeshState();
         meeting.push_back(j);
     }
-    for (int j : meeting) {
+    const size_t AHEAD = 8;
+    for (size_t k = 0; k < meeting.size(); ++k) {
+        const int j = meeting[k];
+        // A region's pass gives every body inside it its identifier, one body after another.
+        if (p.isRegion && k + AHEAD < meeting.size()) sgoList[meeting[k + AHEAD]]->prefetchRegionIds();
         const PassVolume& q = passVolumes[j];
         if (!p.isRegion && !q.isRegion) {
             // Two bodies: their identifiers share the −1 that every step starts them with, and

@@ -2,14 +2,12 @@
 #include "engine/animatedsprite.h"
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "nodeplacement.h"
 
 #include <Inventor/nodes/SoCoordinate3.h>
-#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace {
 
@@ -250,11 +248,7 @@ TEST_F(MissileTest, BodiesMovedBeforeADetonationInTheStepHoldTheirPlacements)
     EXPECT_NE(GetCapturedStdout().find(" detonated!"), std::string::npos);
     ASSERT_EQ(manager.getObjectCount(), 2);
     EXPECT_NE(before->getPosition(), SbVec3f(-20, 0, 0));
-    for (const SceneGraphObject* o : {before, after}) {
-        EXPECT_EQ(std::memcmp(o->getTransform()->matrix.getValue().getValue(), o->getPlacement().getValue(),
-                              sizeof(SbMat)),
-                  0);
-    }
+    for (const SceneGraphObject* o : {before, after}) EXPECT_TRUE(nodeHoldsPlacement(*o));
 }
 
 }  // namespace

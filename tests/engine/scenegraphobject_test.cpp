@@ -2,6 +2,7 @@
 #include "engine/massproperties.h"
 #include "engine/scenegraphobject.h"
 #include "meshfixture.h"
+#include "nodeplacement.h"
 
 #include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/sensors/SoFieldSensor.h>
@@ -232,10 +233,6 @@ TEST(SceneGraphObject, TransformNodeWrittenOnlyWhenThePlacementChanges)
     SoFieldSensor sensor([](void* count, SoSensor*) { ++*static_cast<int*>(count); }, &notified);
     sensor.setPriority(0);  // triggered at once, on every notification
     sensor.attach(&obj.getTransform()->matrix);
-    auto holdsPlacement = [&] {
-        return std::memcmp(obj.getTransform()->matrix.getValue().getValue(), obj.getPlacement().getValue(),
-                           sizeof(SbMat)) == 0;
-    };
     const struct { const char* name; void (*change)(SceneGraphObject&); int notifications; } cases[] = {
         {"unchanged", [](SceneGraphObject&) {}, 0},
         {"static", [](SceneGraphObject& o) { o.setStatic(true); }, 0},
@@ -250,7 +247,7 @@ TEST(SceneGraphObject, TransformNodeWrittenOnlyWhenThePlacementChanges)
         c.change(obj);
         obj.integrate(0, 0);
         EXPECT_EQ(notified, c.notifications) << c.name;
-        EXPECT_TRUE(holdsPlacement()) << c.name;
+        EXPECT_TRUE(nodeHoldsPlacement(obj)) << c.name;
     }
     sensor.detach();
 }

@@ -1,13 +1,12 @@
 // The manager's object list, references and step order.
 #include "engine/scenegraphobject.h"
 #include "engine/sgomanager.h"
+#include "nodeplacement.h"
 
-#include <Inventor/nodes/SoMatrixTransform.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/sensors/SoNodeSensor.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,17 +167,13 @@ TEST_F(ManagerTest, TransformNodesHoldThePlacementsWhenAStepEnds)
     SoNodeSensor sensor([](void* count, SoSensor*) { ++*static_cast<int*>(count); }, &rootTold);
     sensor.setPriority(0);
     sensor.attach(manager.getRoot());
-    auto holdsPlacement = [](const SceneGraphObject* o) {
-        return std::memcmp(o->getTransform()->matrix.getValue().getValue(), o->getPlacement().getValue(),
-                           sizeof(SbMat)) == 0;
-    };
     for (int k = 0; k < 3; ++k) {
         // Someone else writes into the resting body's node between steps: the step puts it back.
         if (k == 1) resting->getTransform()->matrix.setValue(SbMatrix::identity());
         rootTold = 0;
         manager.step(1000 + 0.1 * k, 0.1);
         EXPECT_EQ(rootTold, 1) << k;
-        for (const SceneGraphObject* o : {falling, resting, spinning}) EXPECT_TRUE(holdsPlacement(o)) << k;
+        for (const SceneGraphObject* o : {falling, resting, spinning}) EXPECT_TRUE(nodeHoldsPlacement(*o)) << k;
     }
     EXPECT_LT(falling->getTransform()->matrix.getValue()[3][1], 0);
     sensor.detach();
