@@ -5,6 +5,7 @@
 #include <Inventor/SbBox3f.h>
 #include <Inventor/SbColor.h>
 #include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLTexture.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGLRenderAction.h>
@@ -22,6 +23,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
 
 struct BodyBatches::Batch
 {
@@ -30,23 +34,30 @@ struct BodyBatches::Batch
     bool together = false;                    // drawn by the batch, their graphs out of the root
     bool usable = true;                       // lit, opaque, coloured triangles only
 
-    // The mesh as drawn, in the body's own frame: three corners a triangle, their normals and
-    // diffuse colours; the rest of the material is the first triangle's.
+    // The mesh as drawn, in the body's own frame: its corners, their normals and diffuse
+    // colours, each corner once, and three corner indices a triangle; the rest of the material is
+    // the first triangle's.
     std::vector<SbVec3f> corners;
     std::vector<SbVec3f> normals;
     std::vector<SbColor> colours;
+    std::vector<GLuint> triangles;
     SbBox3f box;  // around the corners
     bool oneColour = true;
+    // The winding of the mesh's front faces when the scene graph culls its back faces (a closed
+    // mesh marked solid), else 0: the batch culls where the graph would.
+    GLenum frontFace = 0;
     SbColor ambient{0.2f, 0.2f, 0.2f};
     SbColor specular{0, 0, 0};
     SbColor emission{0, 0, 0};
     float shininess = 0.2f;
 
     // Filled at each drawing: every member's corners and normals in the world frame, and the
-    // colours repeated for each member when the mesh has more than one.
+    // colours repeated for each member when the mesh has more than one; the triangles of every
+    // member, kept while the members are as many.
     std::vector<float> worldCorners;
     std::vector<float> worldNormals;
     std::vector<float> memberColours;
+    std::vector<GLuint> memberTriangles;
 };
 
 namespace {
@@ -71,6 +82,27 @@ bool plainGraph(const SceneGraphObject* obj)
            graph->getChild(1) == obj->getDisplayShape();
 }
 
+// The winding of a triangle's front in the body's frame when the scene graph culls its back,
+// else 0. A VRML face set says it in its own fields, an Inventor one through the shape hints.
+GLenum culledWinding(SoCallbackAction* action)
+{
+    bool solid = false, counterclockwise = false;
+    SoNode* shape = action->getCurPathTail();
+    if (shape && shape->isOfType(SoVRMLIndexedFaceSet::getClassTypeId())) {
+        const auto* faces = static_cast<SoVRMLIndexedFaceSet*>(shape);
+        solid = faces->solid.getValue();
+        counterclockwise = faces->ccw.getValue();
+    } else {
+        solid = action->getShapeType() == SoShapeHints::SOLID &&
+                action->getVertexOrdering() != SoShapeHints::UNKNOWN_ORDERING;
+        counterclockwise = action->getVertexOrdering() == SoShapeHints::COUNTERCLOCKWISE;
+    }
+    if (!solid) return 0;
+    // A mirroring placement inside the mesh turns the winding over.
+    if (action->getModelMatrix().det3() < 0) counterclockwise = !counterclockwise;
+    return counterclockwise ? GL_CCW : GL_CW;
+}
+
 void setMaterial(GLenum name, const SbColor& colour)
 {
     const GLfloat value[4] = {colour[0], colour[1], colour[2], 1};
@@ -89,13 +121,16 @@ bool BodyBatches::gather(Batch& batch)
     {
         Batch* batch;
         bool usable = true;
-    } g{&batch};
+        std::optional<GLenum> winding;  // the triangles' common culled winding, 0 when they differ
+    } g{&batch, true, std::nullopt};
     auto onTriangle = [](void* data, SoCallbackAction* action, const SoPrimitiveVertex* v1,
                          const SoPrimitiveVertex* v2, const SoPrimitiveVertex* v3) {
         auto* g = static_cast<Gathering*>(data);
         Batch& b = *g->batch;
         if (action->getDrawStyle() != SoDrawStyle::FILLED || action->getLightModel() != SoLightModel::PHONG)
             g->usable = false;
+        const GLenum winding = culledWinding(action);
+        g->winding = g->winding.value_or(winding) == winding ? winding : 0;
         const SbMatrix& model = action->getModelMatrix();
         const SbMatrix normalMatrix = model.inverse().transpose();
         for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
@@ -130,10 +165,37 @@ bool BodyBatches::gather(Batch& batch)
     action.addPointCallback(SoShape::getClassTypeId(), onPoint, &g);
     action.apply(batch.shape);
     if (!g.usable || batch.corners.empty()) return false;
+    shareCorners(batch);
     for (const SbVec3f& corner : batch.corners) batch.box.extendBy(corner);
+    batch.frontFace = g.winding.value_or(0);
     batch.oneColour = std::all_of(batch.colours.begin(), batch.colours.end(),
                                   [&](const SbColor& c) { return c == batch.colours.front(); });
     return true;
+}
+
+// The triangles of a gathered mesh name their corners: a corner that several triangles share
+// with the same normal and colour is placed and lit once a drawing, not once a triangle.
+void BodyBatches::shareCorners(Batch& batch)
+{
+    std::map<std::array<float, 9>, GLuint> index;
+    std::vector<SbVec3f> corners, normals;
+    std::vector<SbColor> colours;
+    batch.triangles.clear();
+    for (std::size_t i = 0; i < batch.corners.size(); ++i) {
+        const SbVec3f &c = batch.corners[i], &n = batch.normals[i];
+        const SbColor& d = batch.colours[i];
+        const std::array<float, 9> key{c[0], c[1], c[2], n[0], n[1], n[2], d[0], d[1], d[2]};
+        const auto found = index.emplace(key, static_cast<GLuint>(corners.size()));
+        if (found.second) {
+            corners.push_back(c);
+            normals.push_back(n);
+            colours.push_back(d);
+        }
+        batch.triangles.push_back(found.first->second);
+    }
+    batch.corners.swap(corners);
+    batch.normals.swap(normals);
+    batch.colours.swap(colours);
 }
 
 BodyBatches::BodyBatches(SoGroup* root) : root(root), node(new SoCallback)
@@ -246,8 +308,9 @@ void BodyBatches::extendBoundingBox(SoAction* action) const
 namespace {
 
 // Every member's corners and normals placed in the world: p · P for a corner and n · (P⁻¹)ᵀ for
-// a normal (row vectors; the library normalises them, as the placement may scale).
-void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vector<SbVec3f>& corners,
+// a normal (row vectors; the library normalises them, as the placement may scale). True when a
+// placement mirrors, turning the triangles' winding over.
+bool placeMembers(const std::vector<SceneGraphObject*>& members, const std::vector<SbVec3f>& corners,
                   const std::vector<SbVec3f>& normals, std::vector<float>& worldCorners,
                   std::vector<float>& worldNormals)
 {
@@ -256,10 +319,12 @@ void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vect
     worldNormals.resize(members.size() * n * 3);
     float* p = worldCorners.data();
     float* q = worldNormals.data();
+    bool mirrored = false;
     for (const SceneGraphObject* obj : members) {
         const SbMat& m = obj->getPlacement().getValue();
         // A turn with the same scale along every axis is its own normal matrix, up to the scale.
         const SbVec3f s = obj->getScale();
+        mirrored = mirrored || s[0] * s[1] * s[2] < 0;
         const bool sameScale = s[0] == s[1] && s[1] == s[2];
         const SbMatrix normalMatrix = sameScale ? obj->getPlacement() : obj->getPlacement().inverse().transpose();
         const SbMat& k = normalMatrix.getValue();
@@ -272,6 +337,7 @@ void placeMembers(const std::vector<SceneGraphObject*>& members, const std::vect
             }
         }
     }
+    return mirrored;
 }
 
 }  // namespace
@@ -288,13 +354,15 @@ void BodyBatches::render(SoAction* action)
     // true.
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    GLint arrayBuffer = 0;
+    GLint arrayBuffer = 0, elementBuffer = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     if (arrayBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (elementBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
     glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
@@ -302,12 +370,28 @@ void BodyBatches::render(SoAction* action)
     glEnableClientState(GL_NORMAL_ARRAY);
     for (Batch* batch : batches) {
         if (!batch->together || batch->members.empty()) continue;
-        placeMembers(batch->members, batch->corners, batch->normals, batch->worldCorners, batch->worldNormals);
+        const bool mirrored =
+            placeMembers(batch->members, batch->corners, batch->normals, batch->worldCorners, batch->worldNormals);
+        // The back faces of a closed mesh are hidden behind its front: left out, as the scene
+        // graph leaves them, they cost the rasteriser nothing.
+        if (batch->frontFace && !mirrored) {
+            glEnable(GL_CULL_FACE);
+            glFrontFace(batch->frontFace);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
         setMaterial(GL_AMBIENT, batch->ambient);
         setMaterial(GL_SPECULAR, batch->specular);
         setMaterial(GL_EMISSION, batch->emission);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, batch->shininess * 128);
         const std::size_t count = batch->members.size() * batch->corners.size();
+        const std::size_t cornersDrawn = batch->members.size() * batch->triangles.size();
+        if (batch->memberTriangles.size() != cornersDrawn) {
+            batch->memberTriangles.resize(cornersDrawn);
+            const std::size_t each = batch->triangles.size();
+            for (std::size_t i = 0; i < cornersDrawn; ++i)
+                batch->memberTriangles[i] = batch->triangles[i % each] + static_cast<GLuint>(i / each * batch->corners.size());
+        }
         if (batch->oneColour) {
             glDisableClientState(GL_COLOR_ARRAY);
             glColor3fv(batch->colours.front().getValue());
@@ -322,9 +406,11 @@ void BodyBatches::render(SoAction* action)
         }
         glVertexPointer(3, GL_FLOAT, 0, batch->worldCorners.data());
         glNormalPointer(GL_FLOAT, 0, batch->worldNormals.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornersDrawn), GL_UNSIGNED_INT,
+                       batch->memberTriangles.data());
     }
     if (arrayBuffer) glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+    if (elementBuffer) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
     glPopClientAttrib();
     glPopAttrib();
 }

@@ -44,6 +44,7 @@ private:
     struct Batch;
     // Takes the batch's mesh as the scene graph draws it; false when it is not one a batch draws.
     static bool gather(Batch& batch);
+    static void shareCorners(Batch& batch);
     static void callback(void* data, SoAction* action);
     void render(SoAction* action);
     void extendBoundingBox(SoAction* action) const;
