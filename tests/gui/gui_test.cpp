@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,14 +118,16 @@ std::string poses(const e2e::Result& r)
     return e2e::linesStartingWith(r.err, "voidrun: body ");
 }
 
-// Pixels of the cubes' colour (diffuse 0.8 0.3 0.2, lit).
+// Pixels of the cubes' colours (diffuse 0.8 0.3 0.2, 0.2 0.7 0.3 or 0.2 0.3 0.8, lit): far from
+// the greys of the box.
 int cubePixels(const QImage& image)
 {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb p = image.pixel(x, y);
-            n += qRed(p) > 2 * qGreen(p) + 10 && qRed(p) > 2 * qBlue(p) + 10;
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            n += std::max({r, g, b}) > 2 * std::min({r, g, b}) + 10;
         }
     return n;
 }
@@ -133,35 +136,38 @@ TEST(Gui, BodiesOfOneMeshDrawnTogetherLookAsIfDrawnOneByOne)
 {
     // Forty cubes of one file are drawn together, in one call; twenty of each of two copies of
     // the file stay under the shared drawing's minimum and each body is drawn through its own
-    // graph. The bodies and their places are the same.
-    const std::string cube = "tests/data/cube.wrl";
-    const std::string copy = e2e::writeTemp(e2e::readFile(VOIDRUN_SOURCE_DIR "/" + cube), ".wrl");
-    const auto picture = [&](const std::string& added, std::string& where) {
-        const std::string shot = e2e::tempPath(".png");
-        const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --quiet --frames 30 --poses" +
-                                    added + " --screenshot " + shot, 120, XVFB);
-        EXPECT_EQ(r.status, 0) << r.err;
-        where = poses(r);
-        const QImage image(QString::fromStdString(shot));
-        std::remove(shot.c_str());
-        return image.convertToFormat(QImage::Format_RGB32);
-    };
-    std::string togetherPoses, alonePoses;
-    const QImage together = picture(" --add " + cube + ":40", togetherPoses);
-    const QImage alone = picture(" --add " + cube + ":20 --add " + copy + ":20", alonePoses);
-    std::remove(copy.c_str());
-    ASSERT_EQ(togetherPoses, alonePoses);
-    ASSERT_EQ(together.size(), alone.size());
-    EXPECT_GT(cubePixels(alone), 2000) << "the cubes are in sight";
-    EXPECT_NEAR(cubePixels(together), cubePixels(alone), 50);
-    int differing = 0;
-    for (int y = 0; y < alone.height(); ++y)
-        for (int x = 0; x < alone.width(); ++x) {
-            const QRgb a = together.pixel(x, y), b = alone.pixel(x, y);
-            differing += std::abs(qRed(a) - qRed(b)) > 12 || std::abs(qGreen(a) - qGreen(b)) > 12 ||
-                         std::abs(qBlue(a) - qBlue(b)) > 12;
-        }
-    EXPECT_LT(differing, 100) << "of " << alone.width() * alone.height() << " pixels";
+    // graph. The bodies and their places are the same. A mesh of one colour, and one coloured
+    // face by face (its corners shared by triangles of different colours).
+    for (const std::string cube : {"tests/data/cube.wrl", "tests/data/cube_colours.wrl"}) {
+        SCOPED_TRACE(cube);
+        const std::string copy = e2e::writeTemp(e2e::readFile(VOIDRUN_SOURCE_DIR "/" + cube), ".wrl");
+        const auto picture = [&](const std::string& added, std::string& where) {
+            const std::string shot = e2e::tempPath(".png");
+            const auto r = e2e::run(e2e::bin("cage-blocks") + " --dt 0.0166 --seed 1 --quiet --frames 30 --poses" +
+                                        added + " --screenshot " + shot, 120, XVFB);
+            EXPECT_EQ(r.status, 0) << r.err;
+            where = poses(r);
+            const QImage image(QString::fromStdString(shot));
+            std::remove(shot.c_str());
+            return image.convertToFormat(QImage::Format_RGB32);
+        };
+        std::string togetherPoses, alonePoses;
+        const QImage together = picture(" --add " + cube + ":40", togetherPoses);
+        const QImage alone = picture(" --add " + cube + ":20 --add " + copy + ":20", alonePoses);
+        std::remove(copy.c_str());
+        ASSERT_EQ(togetherPoses, alonePoses);
+        ASSERT_EQ(together.size(), alone.size());
+        EXPECT_GT(cubePixels(alone), 2000) << "the cubes are in sight";
+        EXPECT_NEAR(cubePixels(together), cubePixels(alone), 50);
+        int differing = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x) {
+                const QRgb a = together.pixel(x, y), b = alone.pixel(x, y);
+                differing += std::abs(qRed(a) - qRed(b)) > 12 || std::abs(qGreen(a) - qGreen(b)) > 12 ||
+                             std::abs(qBlue(a) - qBlue(b)) > 12;
+            }
+        EXPECT_LT(differing, 100) << "of " << alone.width() * alone.height() << " pixels";
+    }
 }
 
 TEST(Gui, ALiveWindowSessionReplaysHeadlessExactly)
