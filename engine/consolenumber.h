@@ -9,11 +9,12 @@
 #include <locale>
 #include <ostream>
 
-// Writes `value` as `out << value` would. Streams set otherwise than by default (another
+// Writes `value` as `out << value` would (nothing to a failed stream). Streams set otherwise than by default (another
 // precision, a float field, shown point or sign, upper case, a width, another locale), and
 // values that are not finite, go through the stream itself.
 inline void writeNumber(std::ostream& out, double value)
 {
+    if (!out) return;  // a failed stream writes nothing
     const std::ios::fmtflags special = std::ios::floatfield | std::ios::showpoint | std::ios::showpos |
                                        std::ios::uppercase;
     if (!std::isfinite(value) || (out.flags() & special) || out.width() != 0 || out.precision() <= 0 ||

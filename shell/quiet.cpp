@@ -18,7 +18,12 @@ NullBuffer nowhere;
 
 QuietScope::QuietScope(bool quiet)
 {
-    if (quiet) saved = std::cout.rdbuf(&nowhere);
+    if (!quiet) return;
+    saved = std::cout.rdbuf(&nowhere);
+    // A stream in a failed state formats nothing: a step of thousands of contacts writes tens of
+    // thousands of numbers, and turning each into text only to drop it costs. (Putting a buffer
+    // back clears the state.)
+    std::cout.setstate(std::ios::badbit);
 }
 
 QuietScope::~QuietScope()

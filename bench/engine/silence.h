@@ -10,7 +10,9 @@ namespace bench {
 class Silence
 {
 public:
-    Silence() : saved(std::cout.rdbuf(&sink)) {}
+    // Failed as well, so that nothing is even formatted, as in the programs' --quiet. (Putting
+    // the buffer back clears the state.)
+    Silence() : saved(std::cout.rdbuf(&sink)) { std::cout.setstate(std::ios::badbit); }
     ~Silence() { std::cout.rdbuf(saved); }
     Silence(const Silence&) = delete;
     Silence& operator=(const Silence&) = delete;

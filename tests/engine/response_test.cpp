@@ -673,7 +673,7 @@ TEST(Separating, RigidContactBetweenBodiesMovingApart)
 
 // The contact report writes its numbers through writeNumber: character for character what the
 // stream writes, for floats and doubles of every size, whole numbers, zeros of either sign, and
-// streams set otherwise than by default.
+// streams set otherwise than by default or failed.
 TEST(ConsoleNumber, WritesWhatTheStreamWrites)
 {
     std::mt19937 random(4);
@@ -696,6 +696,7 @@ TEST(ConsoleNumber, WritesWhatTheStreamWrites)
         [](std::ostream& o) { o << std::fixed; },
         [](std::ostream& o) { o << std::showpos << std::uppercase; },
         [](std::ostream& o) { o << std::setw(12); },
+        [](std::ostream& o) { o.setstate(std::ios::badbit); },  // --quiet's: nothing at all
     };
     for (const auto& set : settings)
         for (double v : values) {
