@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 double Vec3d::length() const { return std::sqrt(dot(*this)); }
 
@@ -78,6 +79,21 @@ Vec3d relativeVelocity(const ImpulseBody& a, const ImpulseBody& b, const Vec3d& 
     return a.pointVelocity(p) - b.pointVelocity(p);
 }
 
+// The two bodies' motion, to the bit (a zero keeps its sign): with a patch's sums, all that a
+// pass over the patch reads and changes.
+struct PassState
+{
+    Vec3d motion[4];
+    explicit PassState(const ImpulseBody& a, const ImpulseBody& b) : motion{a.velocity, a.spin, b.velocity, b.spin} {}
+    bool operator==(const PassState& other) const { return std::memcmp(motion, other.motion, sizeof motion) == 0; }
+};
+
+template <typename T>
+bool sameBits(const T& x, const T& y)
+{
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 }  // namespace
 
 double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const Vec3d& n, double restitution,
@@ -123,12 +139,17 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
         point.target = approach > restingSpeed ? restitution * approach : 0;
         patch.push_back(point);
     }
-    for (int pass = 0; pass < PASSES; ++pass)
+    for (int pass = 0; pass < PASSES; ++pass) {
+        // A pass that leaves the bodies' motion and the sums as they were, to the bit, is the
+        // last that changes anything: every later one would read and do the same.
+        const PassState before(a, b);
+        bool sumsKept = true;
         for (Point& point : patch) {
             // Normal: the approach left plus the parting aimed at, as one impulse, never pulling.
             const double approach = relativeVelocity(a, b, point.p).dot(n);
             const double sum = std::max(0.0, point.normal + (approach + point.target) / point.k);
             const Vec3d J = n * -(sum - point.normal);
+            sumsKept = sumsKept && sameBits(sum, point.normal);
             point.normal = sum;
             a.push(point.p, J);
             b.push(point.p, -J);
@@ -139,10 +160,13 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
             const double size = wanted.length();
             if (size > limit) wanted = wanted * (limit / size);
             const Vec3d F = wanted - point.tangential;
+            sumsKept = sumsKept && sameBits(wanted, point.tangential);
             point.tangential = wanted;
             a.push(point.p, F);
             b.push(point.p, -F);
         }
+        if (sumsKept && PassState(a, b) == before) break;
+    }
     double total = 0;
     for (const Point& point : patch) total += point.normal;
     return total;

@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <random>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -814,6 +814,98 @@ TEST(ContactImpulse, APatchAnswersAFaceAsAWhole)
     EXPECT_NEAR(normal, 2.0, 1e-6);  // m × 1 unit per second, stopped
     // The friction took 0.25 × 2 of momentum off the slide, no more.
     EXPECT_NEAR(sliding.velocity.x, 4 - 0.25 * 2 * sliding.inverseMass, 1e-3);
+}
+
+
+// The patch's sixteen passes, every one of them, as the response was first written: the
+// oracle for a patch that stops once a pass changes nothing. Counts the passes that changed
+// nothing in `idle`.
+double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n, double e,
+                 double mu, double resting, int& idle)
+{
+    struct Point
+    {
+        Vec3d p;
+        double k = 0, target = 0, normal = 0;
+        Vec3d tangential;
+    };
+    std::vector<Point> patch;
+    for (const Vec3d& p : points) {
+        Point point;
+        point.p = p;
+        point.k = a.compliance(p, n) + b.compliance(p, n);
+        if (!(point.k > 0)) continue;
+        const double approach = (a.pointVelocity(p) - b.pointVelocity(p)).dot(n);
+        point.target = approach > resting ? e * approach : 0;
+        patch.push_back(point);
+    }
+    for (int pass = 0; pass < 16; ++pass) {
+        const ImpulseBody before[2] = {a, b};
+        bool changed = false;
+        for (Point& point : patch) {
+            const double approach = (a.pointVelocity(point.p) - b.pointVelocity(point.p)).dot(n);
+            const double sum = std::max(0.0, point.normal + (approach + point.target) / point.k);
+            const Vec3d J = n * -(sum - point.normal);
+            changed = changed || std::memcmp(&sum, &point.normal, sizeof sum) != 0;
+            point.normal = sum;
+            a.push(point.p, J);
+            b.push(point.p, -J);
+            if (!(mu > 0)) continue;
+            const Vec3d u = a.pointVelocity(point.p) - b.pointVelocity(point.p);
+            const Vec3d slipping = u - n * u.dot(n);
+            Vec3d stop;
+            if (slipping.length() > 0) {
+                const Vec3d t = slipping * (1 / slipping.length());
+                const double k = a.compliance(point.p, t) + b.compliance(point.p, t);
+                if (k > 0) stop = t * -std::min(slipping.length() / k, double(INFINITY));
+            }
+            Vec3d wanted = point.tangential + stop;
+            const double limit = mu * point.normal;
+            if (wanted.length() > limit) wanted = wanted * (limit / wanted.length());
+            const Vec3d F = wanted - point.tangential;
+            changed = changed || std::memcmp(&wanted, &point.tangential, sizeof wanted) != 0;
+            point.tangential = wanted;
+            a.push(point.p, F);
+            b.push(point.p, -F);
+        }
+        for (int side = 0; side < 2; ++side) {
+            const ImpulseBody& now = side == 0 ? a : b;
+            changed = changed || std::memcmp(&now.velocity, &before[side].velocity, sizeof(Vec3d)) != 0 ||
+                      std::memcmp(&now.spin, &before[side].spin, sizeof(Vec3d)) != 0;
+        }
+        idle += !changed;
+    }
+    double total = 0;
+    for (const Point& point : patch) total += point.normal;
+    return total;
+}
+
+// Answering a patch stops at the first pass that changes nothing, to the bit: the bodies leave it
+// exactly as after all sixteen passes, whether the points part, rest, bounce or slip, on a fixed
+// floor or between two moving bodies.
+TEST(ContactImpulse, APatchStopsOnlyWhereFurtherPassesWouldChangeNothing)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int idle = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        ImpulseBody a = randomBody(random, trial % 3 != 0), b = randomBody(random, true);
+        if (trial % 4 == 0) b.velocity = b.velocity * 0.01, b.spin = b.spin * 0.01;  // nearly at rest
+        Vec3d n(u(random), u(random), u(random));
+        n = n * (1 / n.length());
+        std::vector<Vec3d> points;
+        for (int k = 0, count = 1 + trial % 4; k < count; ++k) points.emplace_back(u(random), u(random), u(random));
+        const double e = trial % 2 ? 1.0 : 0.3, mu = trial % 8 < 4 ? 0.0 : 0.8, resting = trial % 5 ? 0.5 : 0;
+        ImpulseBody a2 = a, b2 = b;
+        const double total = applyPatchImpulse(a, b, points, n, e, mu, resting);
+        const double expected = allPasses(a2, b2, points, n, e, mu, resting, idle);
+        ASSERT_EQ(std::memcmp(&total, &expected, sizeof total), 0) << trial;
+        for (const auto& [got, want] : {std::pair{&a, &a2}, std::pair{&b, &b2}}) {
+            ASSERT_EQ(std::memcmp(&got->velocity, &want->velocity, sizeof(Vec3d)), 0) << trial;
+            ASSERT_EQ(std::memcmp(&got->spin, &want->spin, sizeof(Vec3d)), 0) << trial;
+        }
+    }
+    EXPECT_GT(idle, 10000) << "passes that changed nothing: the stop was tried";
 }
 
 }  // namespace
