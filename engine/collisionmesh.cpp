@@ -2,6 +2,7 @@
 
 #include "engine/meshwidth.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -15,6 +16,26 @@ std::uint64_t hashOf(const std::vector<SbVec3f>& corners)
     const auto* bytes = reinterpret_cast<const unsigned char*>(corners.data());
     for (std::size_t k = 0; k < corners.size() * sizeof(SbVec3f); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
     return h;
+}
+
+// Each corner once: a closed mesh names every corner in three or more triangles.
+std::vector<SbVec3f> distinctCorners(const std::vector<SbVec3f>& triangles)
+{
+    std::vector<SbVec3f> corners;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;  // by the corner's hash
+    for (const SbVec3f& corner : triangles) {
+        std::uint64_t h = 14695981039346656037ull;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(corner.getValue());
+        for (std::size_t k = 0; k < sizeof(SbVec3f); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+        std::vector<std::size_t>& same = seen[h];
+        const bool met = std::any_of(same.begin(), same.end(), [&](std::size_t at) {
+            return std::memcmp(&corners[at], &corner, sizeof(SbVec3f)) == 0;
+        });
+        if (met) continue;
+        same.push_back(corners.size());
+        corners.push_back(corner);
+    }
+    return corners;
 }
 
 bool sameCorners(const std::vector<SbVec3f>& a, const std::vector<SbVec3f>& b)
@@ -44,6 +65,7 @@ std::shared_ptr<const CollisionMesh> shareCollisionMesh(std::vector<SbVec3f> cor
     auto mesh = std::make_shared<CollisionMesh>();
     mesh->tree = buildMeshTree(corners);
     mesh->width = smallestWidth(corners);
+    mesh->corners = distinctCorners(corners);
     mesh->triangles = std::move(corners);
     inUse.emplace(key, mesh);
     return mesh;

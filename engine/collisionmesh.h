@@ -15,10 +15,14 @@
 struct CollisionMesh
 {
     std::vector<SbVec3f> triangles;  // body frame, three corners per triangle
+    std::vector<SbVec3f> corners;    // each corner of `triangles` once (bit for bit), as first met
     MeshTree tree;                   // over `triangles`
     float width = 0;                 // the smallest width over every direction (meshwidth.h)
 
-    std::size_t bytes() const { return triangles.capacity() * sizeof(SbVec3f) + tree.bytes(); }
+    std::size_t bytes() const
+    {
+        return (triangles.capacity() + corners.capacity()) * sizeof(SbVec3f) + tree.bytes();
+    }
 };
 
 // The mesh of these corners: one that a living body already uses when its corners are the same

@@ -107,6 +107,8 @@ public:
     // Corners of the collision mesh's triangles in the object's own frame (before scaling),
     // three per triangle; gathered when the collision mesh is attached.
     const std::vector<SbVec3f>& getCollisionTriangles() const { return collisionMesh->triangles; }
+    // Each corner of those triangles once.
+    const std::vector<SbVec3f>& getCollisionCorners() const { return collisionMesh->corners; }
     // Bounding-volume tree over those triangles, built when the collision mesh is attached.
     const MeshTree& getCollisionTree() const { return collisionMesh->tree; }
     // Both, shared with every other body of the same triangles.

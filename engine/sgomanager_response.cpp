@@ -193,7 +193,8 @@ float SGOManager::depthUnder(const SceneGraphObject* obj, const SbVec3f& plane, 
     const SbMat& place = obj->getPlacement().getValue();
     const float reachSquared = reach * reach * 1.0001f;
     float depth = 0;
-    for (const SbVec3f& corner : obj->getCollisionTriangles()) {
+    // Each corner once: the deepest is the same however often the triangles name it.
+    for (const SbVec3f& corner : obj->getCollisionCorners()) {
         const SbVec3f d = placePoint(place, corner) - plane;
         if (across(d, N).sqrLength() <= reachSquared) depth = std::max(depth, towards * d.dot(N));
     }

@@ -9,6 +9,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,11 @@ TEST(SceneGraphObject, BodiesOfTheSameTrianglesShareOneCollisionMesh)
     EXPECT_EQ(&a.getCollisionMesh(), &b.getCollisionMesh());
     EXPECT_EQ(&a.getCollisionMesh(), &c.getCollisionMesh());
     EXPECT_EQ(a.getCollisionTriangles().size(), 36u);
+    // Its eight corners once each, every one of them a corner of the triangles.
+    ASSERT_EQ(a.getCollisionCorners().size(), 8u);
+    for (const SbVec3f& corner : a.getCollisionCorners())
+        EXPECT_NE(std::find(a.getCollisionTriangles().begin(), a.getCollisionTriangles().end(), corner),
+                  a.getCollisionTriangles().end());
     EXPECT_FALSE(a.getCollisionTree().empty());
     EXPECT_NE(a.getSerial(), b.getSerial());  // kept work is still told apart by body
 
