@@ -389,8 +389,11 @@ void BodyBatches::render(SoAction* action)
         if (batch->memberTriangles.size() != cornersDrawn) {
             batch->memberTriangles.resize(cornersDrawn);
             const std::size_t each = batch->triangles.size();
-            for (std::size_t i = 0; i < cornersDrawn; ++i)
-                batch->memberTriangles[i] = batch->triangles[i % each] + static_cast<GLuint>(i / each * batch->corners.size());
+            for (std::size_t i = 0; i < cornersDrawn; ++i) {
+                const std::size_t member = i / each;  // its corners follow the members before it
+                batch->memberTriangles[i] =
+                    batch->triangles[i % each] + static_cast<GLuint>(member * batch->corners.size());
+            }
         }
         if (batch->oneColour) {
             glDisableClientState(GL_COLOR_ARRAY);
