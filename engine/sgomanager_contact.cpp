@@ -7,6 +7,7 @@
 
 #include <Inventor/SoPath.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <iostream>
@@ -160,10 +161,8 @@ void SGOManager::removeDuplicateTriangles(int k)
                     for (size_t c = 0; c < 3; ++c) list[3 * q + c].setValue(DELETED, DELETED, DELETED);
             }
         }
-        std::vector<SbVec3f> kept;
-        for (const SbVec3f& corner : list)
-            if (corner[0] != DELETED) kept.push_back(corner);
-        list.swap(kept);
+        list.erase(std::remove_if(list.begin(), list.end(), [](const SbVec3f& corner) { return corner[0] == DELETED; }),
+                   list.end());
     }
 }
 
