@@ -9,29 +9,23 @@
 
 namespace {
 
-// FNV-1a over the bits.
-std::uint64_t hashOf(const void* data, std::size_t size)
+std::uint64_t hashOf(const std::vector<SbVec3f>& corners)
 {
+    // FNV-1a over the bits of the corners.
     std::uint64_t h = 14695981039346656037ull;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t k = 0; k < size; ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(corners.data());
+    for (std::size_t k = 0; k < corners.size() * sizeof(SbVec3f); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
     return h;
 }
 
-// Each corner once: a closed mesh names every corner in three or more triangles.
-std::vector<SbVec3f> distinctCorners(const std::vector<SbVec3f>& triangles)
+// Each corner once (a closed mesh names every corner in three or more triangles), in an order
+// of their bits.
+std::vector<SbVec3f> distinctCorners(std::vector<SbVec3f> corners)
 {
-    std::vector<SbVec3f> corners;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> seen;  // by the corner's hash
-    for (const SbVec3f& corner : triangles) {
-        std::vector<std::size_t>& same = seen[hashOf(&corner, sizeof corner)];
-        const bool met = std::any_of(same.begin(), same.end(), [&](std::size_t at) {
-            return std::memcmp(&corners[at], &corner, sizeof(SbVec3f)) == 0;
-        });
-        if (met) continue;
-        same.push_back(corners.size());
-        corners.push_back(corner);
-    }
+    auto order = [](const SbVec3f& x, const SbVec3f& y) { return std::memcmp(&x, &y, sizeof x) < 0; };
+    auto same = [](const SbVec3f& x, const SbVec3f& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    std::sort(corners.begin(), corners.end(), order);
+    corners.erase(std::unique(corners.begin(), corners.end(), same), corners.end());
     return corners;
 }
 
@@ -48,7 +42,7 @@ std::shared_ptr<const CollisionMesh> shareCollisionMesh(std::vector<SbVec3f> cor
 {
     // Meshes in use, by the hash of their corners; a mesh goes with the last body that used it.
     static std::unordered_multimap<std::uint64_t, std::weak_ptr<const CollisionMesh>> inUse;
-    const std::uint64_t key = hashOf(corners.data(), corners.size() * sizeof(SbVec3f));
+    const std::uint64_t key = hashOf(corners);
     auto range = inUse.equal_range(key);
     for (auto it = range.first; it != range.second;) {
         std::shared_ptr<const CollisionMesh> mesh = it->second.lock();

@@ -15,7 +15,7 @@
 struct CollisionMesh
 {
     std::vector<SbVec3f> triangles;  // body frame, three corners per triangle
-    std::vector<SbVec3f> corners;    // each corner of `triangles` once (bit for bit), as first met
+    std::vector<SbVec3f> corners;    // each corner of `triangles` once (bit for bit)
     MeshTree tree;                   // over `triangles`
     float width = 0;                 // the smallest width over every direction (meshwidth.h)
 

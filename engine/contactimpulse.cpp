@@ -1,6 +1,7 @@
 #include "engine/contactimpulse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -79,15 +80,13 @@ Vec3d relativeVelocity(const ImpulseBody& a, const ImpulseBody& b, const Vec3d& 
     return a.pointVelocity(p) - b.pointVelocity(p);
 }
 
-// The two bodies' motion, to the bit (a zero keeps its sign): with a patch's sums, all that a
-// pass over the patch reads and changes.
-struct PassState
+// The two bodies' motion: with a patch's sums, all that a pass over the patch reads and changes.
+std::array<Vec3d, 4> motionOf(const ImpulseBody& a, const ImpulseBody& b)
 {
-    Vec3d motion[4];
-    explicit PassState(const ImpulseBody& a, const ImpulseBody& b) : motion{a.velocity, a.spin, b.velocity, b.spin} {}
-    bool operator==(const PassState& other) const { return std::memcmp(motion, other.motion, sizeof motion) == 0; }
-};
+    return {a.velocity, a.spin, b.velocity, b.spin};
+}
 
+// Equal to the bit: a zero keeps its sign.
 template <typename T>
 bool sameBits(const T& x, const T& y)
 {
@@ -142,7 +141,7 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
     for (int pass = 0; pass < PASSES; ++pass) {
         // A pass that leaves the bodies' motion and the sums as they were, to the bit, is the
         // last that changes anything: every later one would read and do the same.
-        const PassState before(a, b);
+        const std::array<Vec3d, 4> before = motionOf(a, b);
         bool sumsKept = true;
         for (Point& point : patch) {
             // Normal: the approach left plus the parting aimed at, as one impulse, never pulling.
@@ -165,7 +164,7 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
             a.push(point.p, F);
             b.push(point.p, -F);
         }
-        if (sumsKept && PassState(a, b) == before) break;
+        if (sumsKept && sameBits(motionOf(a, b), before)) break;
     }
     double total = 0;
     for (const Point& point : patch) total += point.normal;

@@ -752,6 +752,13 @@ ImpulseBody randomBody(std::mt19937& random, bool moves)
     return b;
 }
 
+Vec3d randomDirection(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> u(-1, 1);
+    Vec3d n(u(random), u(random), u(random));
+    return n * (1 / n.length());
+}
+
 // An elastic impulse gives back all the energy and keeps the momentum, to double precision,
 // whatever the bodies, the lever arms and the normal; with friction or less restitution it
 // never gains any.
@@ -763,8 +770,7 @@ TEST(ContactImpulse, ElasticKeepsEnergyAndMomentumLossyNeverGains)
     for (int trial = 0; trial < 2000; ++trial) {
         ImpulseBody a = randomBody(random, trial % 3 != 0), b = randomBody(random, true);
         const Vec3d p(u(random), u(random), u(random));
-        Vec3d n(u(random), u(random), u(random));
-        n = n * (1 / n.length());
+        const Vec3d n = randomDirection(random);
         const double e = trial % 2 ? 1.0 : 0.3, mu = trial % 4 < 2 ? 0.0 : 0.8;
         const double before = impulseEnergy(a) + impulseEnergy(b);
         const Vec3d momentum = a.velocity * (a.moves ? 1 / a.inverseMass : 0) + b.velocity * (1 / b.inverseMass);
@@ -891,8 +897,7 @@ TEST(ContactImpulse, APatchStopsOnlyWhereFurtherPassesWouldChangeNothing)
     for (int trial = 0; trial < 4000; ++trial) {
         ImpulseBody a = randomBody(random, trial % 3 != 0), b = randomBody(random, true);
         if (trial % 4 == 0) b.velocity = b.velocity * 0.01, b.spin = b.spin * 0.01;  // nearly at rest
-        Vec3d n(u(random), u(random), u(random));
-        n = n * (1 / n.length());
+        const Vec3d n = randomDirection(random);
         std::vector<Vec3d> points;
         for (int k = 0, count = 1 + trial % 4; k < count; ++k) points.emplace_back(u(random), u(random), u(random));
         const double e = trial % 2 ? 1.0 : 0.3, mu = trial % 8 < 4 ? 0.0 : 0.8, resting = trial % 5 ? 0.5 : 0;
