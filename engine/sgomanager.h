@@ -173,6 +173,9 @@ public:
     SbVec3f computeContactPoint(int k);
     void removeDuplicateTriangles(int k);
     void computeNormal(int k);
+    // Of `averaged` and the face normals of the crossing triangles of `record` (from first
+    // towards second), the one along which the two sets of triangles overlap least.
+    static SbVec3f leastOverlapNormal(const CollisionRecord& record, const SbVec3f& averaged);
     static bool insideTriangle(SbVec3f u, SbVec3f v, SbVec3f w);
     // Returns NEXT_PRIMITIVE, so that every intersecting triangle pair is reported.
     static SoIntersectionDetectionAction::Resp intersectionCallback(

@@ -192,4 +192,47 @@ void SGOManager::computeNormal(int k)
         std::cout << "Nelze normalizovat computeNormal\n";
     // From `first` towards `second`: the outward normal of first, the inward one of second.
     record.normal = s == 1 ? -sum : sum;
+    // Bodies that settle lie on each other, and the normal decides which way a resting pair
+    // is pushed apart; elastic bodies keep the average (against a static body, always).
+    if (settles() && !sgoList[record.first]->isStatic() && !sgoList[record.second]->isStatic())
+        record.normal = leastOverlapNormal(record, record.normal);
+}
+
+namespace {
+
+// How far the corners of `first` reach beyond those of `second` along n: how far the two
+// would have to move apart along n to part, measured on the crossing triangles.
+float overlapAlong(const CollisionRecord& record, const SbVec3f& n)
+{
+    float firstFarthest = -INFINITY, secondNearest = INFINITY;
+    for (const SbVec3f& c : record.triangles[0]) firstFarthest = std::max(firstFarthest, c.dot(n));
+    for (const SbVec3f& c : record.triangles[1]) secondNearest = std::min(secondNearest, c.dot(n));
+    return firstFarthest - secondNearest;
+}
+
+}  // namespace
+
+// Averaged over every crossing triangle, the normal of a face lying on a face leans towards
+// the side faces that the corners overhanging its edges cut: a cube on a tilted cube got a
+// normal 27 degrees off the vertical, and the depth read along it was half the cube. The
+// pair parts along the crossing triangles' face normal that it overlaps least along, as two
+// convex bodies do; the averaged normal stays when it overlaps as little.
+SbVec3f SGOManager::leastOverlapNormal(const CollisionRecord& record, const SbVec3f& averaged)
+{
+    SbVec3f best = averaged;
+    float least = overlapAlong(record, averaged);
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<SbVec3f>& list = record.triangles[side];
+        for (size_t t = 0; t + 2 < list.size(); t += 3) {
+            SbVec3f n = (list[t] - list[t + 1]).cross(list[t + 1] - list[t + 2]);
+            if (!(n.normalize() > 0)) continue;
+            if (side == 1) n = -n;  // second's inward normal runs from first to second
+            const float overlap = overlapAlong(record, n);
+            if (overlap < least) {
+                least = overlap;
+                best = n;
+            }
+        }
+    }
+    return best;
 }

@@ -148,9 +148,22 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
     const Placement now[2] = {placementOf(first), placementOf(second)};
     float depth = 0;
     const float reach = patchReach(record);
+    // Where the crossing triangles reach along N: first's up to `outmost`, second's down to
+    // `inmost`. The plane that a side's corners are measured against lies on the other side's
+    // surface, so within its reach; a contact point beyond it (the corner that stands in for
+    // a pair of triangles lying in one plane, at the far end of a side face) read a whole
+    // body's height as depth, and the body jumped up by a quarter of its thickness.
+    float outmost = -INFINITY, inmost = INFINITY;
+    for (const SbVec3f& corner : record.triangles[0])
+        outmost = std::max(outmost, carried(corner, foundAt[0], now[0]).dot(N));
+    for (const SbVec3f& corner : record.triangles[1])
+        inmost = std::min(inmost, carried(corner, foundAt[1], now[1]).dot(N));
     for (int side = 0; side < 2; ++side) {
         const int other = 1 - side;
-        const SbVec3f plane = record.point + (now[other].position - foundAt[other].position);
+        SbVec3f plane = record.point + (now[other].position - foundAt[other].position);
+        const float along = plane.dot(N);
+        const float onOther = side == 0 ? std::max(along, inmost) : std::min(along, outmost);
+        if (std::isfinite(onOther)) plane += (onOther - along) * N;
         const float towards = side == 0 ? 1.0f : -1.0f;  // first's corners go in along +N
         for (const SbVec3f& corner : record.triangles[side])
             depth = std::max(depth, towards * (carried(corner, foundAt[side], now[side]) - plane).dot(N));
@@ -210,10 +223,13 @@ void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d, bool startsThe
     obj->translate(d);
     if (startsThere) obj->translateStart(d);
     obj->updateTransform();
-    // Contacts that lose speed take the fall out at once (stopApproach, which loses what the
-    // lift gains): paid for again from the motion, the lift would brake a body sliding on a
-    // floor beyond its friction, by g² dt / 2v.
-    if (answersPatches() || !(lift > 0)) return;
+    // Out of a static body, contacts that lose speed take the fall out at once (stopApproach,
+    // which loses what the lift gains): paid for again from the motion, the lift would brake a
+    // body sliding on a floor beyond its friction, by g² dt / 2v. Out of a moving body it is
+    // paid: the partner pushed down the other way is pushed back out of what holds it up, for
+    // nothing, so that the two together end up higher by what this one rose. (Unpaid, a stack
+    // of cubes gained energy at every step, walked apart and fell.)
+    if ((answersPatches() && startsThere) || !(lift > 0)) return;
     const double energy = kineticEnergy(obj->getMass(), obj->getVelocity(),
                                         obj->getAngularVelocity(), obj->getWorldInertia());
     const float keep = energy > lift ? static_cast<float>(std::sqrt(1 - lift / energy)) : 0.0f;
@@ -392,9 +408,11 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     if (!(bodyA.compliance(at, towardsB) + bodyB.compliance(at, towardsB) > 0)) std::cout << "Rovnovaha sil\n";
     // A pair that meets no faster than one step of the external acceleration brings it
     // together is lying on the other: a bounce would only keep it rocking there for ever.
+    // Judged at the contact point for the whole patch: a cube rocking on a floor brings one
+    // edge down faster than that at every step, and bounced there, it rocked for ever.
     const double approach = (bodyA.pointVelocity(at) - bodyB.pointVelocity(at)).dot(towardsB);
     if (answersPatches()) {
-        const double e = approach > 0 ? restitutionAtStart(collisions[k], approach) : 0;
+        const double e = approach > restingSpeed ? restitutionAtStart(collisions[k], approach) : 0;
         applyPatchImpulse(bodyA, bodyB, patchOf(collisions[k], SbVec3f(0, 0, 0)), towardsB, e, friction, restingSpeed);
     } else {
         Vec3d J;

@@ -369,6 +369,102 @@ TEST(Rest, UndampedBodiesNeverSleep)
     m.deleteAllObjects();
 }
 
+// Two cubes dropped turned, at several tilts, heights and sideways speeds, come to rest on a
+// floor and fall asleep: neither rocks on an edge nor hops for ever.
+TEST(Rest, CubesDroppedTurnedComeToRest)
+{
+    for (const StepCase& c : STEPS)
+        for (int tilt = 0; tilt < 12; ++tilt)
+            for (int drop = 0; drop < 3; ++drop) {
+                SGOManager m;
+                staticSlab(m, SbVec3f(-100, -1, -100), SbVec3f(100, 0, 100))->setRadius(150);
+                SceneGraphObject* a = cube(m, 1, SbVec3f(0, 2.0f + drop * 0.7f, 0), SbVec3f(0.3f * drop, 0, 0));
+                a->setOrientation(SbVec3f(1, 0.2f * tilt, 0.1f), 0.05f * (tilt + 1));
+                SceneGraphObject* b = cube(m, 3, SbVec3f(0.5f, 5.0f + drop, 0.3f), SbVec3f(0, 0, 0));
+                b->setOrientation(SbVec3f(0.3f, 1, 1), 0.07f * (tilt + 1));
+                m.setGravity(0, -10, 0);
+                m.setDamping(0.5f);
+                QuietConsole console;
+                for (double time = 0; time < 40; time += c.dt) m.step(time, c.dt);
+                EXPECT_TRUE(m.isAsleep(1) && m.isAsleep(2)) << c.name << " tilt " << tilt << " drop " << drop;
+                m.deleteAllObjects();
+            }
+}
+
+// A cube dropped turned and spinning on a floor comes to rest: a pair of triangles lying in one
+// plane once made its contact point a corner at the top of the cube, and the cube was lifted
+// out of the floor by a quarter of its height.
+TEST(Rest, ACubeDroppedSpinningComesToRest)
+{
+    const double dt = 1.0 / 60;
+    for (int tilt = 0; tilt < 20; ++tilt)
+        for (int spin = 0; spin < 3; ++spin) {
+            SGOManager m;
+            staticSlab(m, SbVec3f(-100, -1, -100), SbVec3f(100, 0, 100))->setRadius(150);
+            SceneGraphObject* c = cube(m, 1, SbVec3f(0, 2.5f, 0), SbVec3f(0.5f * spin, 0, 0));
+            c->setOrientation(SbVec3f(1, 0.3f * tilt, 0.2f), 0.08f * (tilt + 1));
+            c->setAngularVelocity(spin * 1.5f, 0, spin * 0.7f);
+            m.setGravity(0, -10, 0);
+            m.setDamping(0.5f);
+            QuietConsole console;
+            for (double time = 0; time < 40; time += dt) m.step(time, dt);
+            EXPECT_TRUE(m.isAsleep(1)) << "tilt " << tilt << " spin " << spin;
+            m.deleteAllObjects();
+        }
+}
+
+// --- stacks ------------------------------------------------------------------------------------
+
+// A cube lying turned on another (a face on a face, its corners over the lower one's edges) is
+// pushed out straight along the faces' normal, not towards the side faces its corners cut.
+TEST(Stack, ACubeLyingTurnedOnACubeIsPushedOutAlongTheFaces)
+{
+    for (const float turn : {0.1f, 0.3f, 0.6f})
+        for (const float sunk : {0.02f, 0.08f}) {
+            SGOManager m;
+            cube(m, 1, SbVec3f(0, 0, 0), SbVec3f(0, 0, 0));
+            SceneGraphObject* top = cube(m, 1, SbVec3f(0.1f, 2 - sunk, -0.05f), SbVec3f(0, 0, 0));
+            top->setOrientation(SbVec3f(0, 1, 0), turn);
+            m.setDamping(0.5f);
+            m.keepAnsweredContacts(true);
+            QuietConsole console;
+            m.step(0, 1.0 / 60);
+            ASSERT_EQ(m.getAnsweredContacts().size(), 1u) << "turn " << turn << " sunk " << sunk;
+            const SbVec3f n = m.getAnsweredContacts()[0].normal;
+            EXPECT_GT(std::fabs(n[1]), std::cos(0.01f)) << "turn " << turn << " sunk " << sunk << ": normal "
+                                                        << n[0] << " " << n[1] << " " << n[2];
+            m.deleteAllObjects();
+        }
+}
+
+// Cubes stacked on a floor, a little off centre and turned, with friction and restitution
+// below 1, stand and fall asleep: the stack neither walks apart nor topples.
+TEST(Stack, StackedCubesStandAndFallAsleep)
+{
+    const double dt = 1.0 / 60;
+    for (int height = 2; height <= 5; ++height)
+        for (const bool heavierBelow : {false, true}) {
+            SGOManager m;
+            staticSlab(m, SbVec3f(-20, -1, -20), SbVec3f(20, 0, 20));
+            std::vector<SceneGraphObject*> stack;
+            for (int k = 0; k < height; ++k) {
+                const SbVec3f at(0.08f * std::sin(1.3f * k), 1.0f + 2.0f * k, 0.07f * std::cos(2.1f * k));
+                SceneGraphObject* b = cube(m, heavierBelow ? 1.0f + height - k : 1.0f, at, SbVec3f(0, 0, 0));
+                b->setOrientation(SbVec3f(0, 1, 0), 0.3f * std::sin(0.7f * k));
+                stack.push_back(b);
+            }
+            m.setGravity(0, -10, 0);
+            m.setRestitution(0.3f);
+            m.setFriction(0.5f);
+            QuietConsole console;
+            for (double time = 0; time < 20; time += dt) m.step(time, dt);
+            const std::string name = std::to_string(height) + (heavierBelow ? " heavier below" : " alike");
+            EXPECT_GT(stack.back()->getPosition()[1], 2.0f * height - 1.3f) << name << ": the stack fell";
+            for (int k = 1; k <= height; ++k) EXPECT_TRUE(m.isAsleep(k)) << name << ", cube " << k;
+            m.deleteAllObjects();
+        }
+}
+
 // --- observables -------------------------------------------------------------------------------
 
 // ½ m v² + ½ ω·Iω − m g·x over the moving bodies; static bodies and the camera body left out.
