@@ -213,8 +213,8 @@ float overlapAlong(const CollisionRecord& record, const SbVec3f& n)
 }  // namespace
 
 // Averaged over every crossing triangle, the normal of a face lying on a face leans towards
-// the side faces that the corners overhanging its edges cut: a cube on a tilted cube got a
-// normal 27 degrees off the vertical, and the depth read along it was half the cube. The
+// the side faces that the corners overhanging its edges cut: a cube lying turned on a cube got
+// a normal 27 to 48 degrees off the vertical, and the depth read along it was half the cube. The
 // pair parts along the crossing triangles' face normal that it overlaps least along, as two
 // convex bodies do; the averaged normal stays when it overlaps as little.
 SbVec3f SGOManager::leastOverlapNormal(const CollisionRecord& record, const SbVec3f& averaged)
