@@ -206,7 +206,10 @@ TEST(Gui, ALiveDragTurnAndDropReplayHeadlessExactly)
     EXPECT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_EQ(replayed.out, live.out);
     EXPECT_EQ(poses(replayed), poses(live));
-    EXPECT_EQ(e2e::count(poses(live), "voidrun: body "), 7) << "the box, four cubes, the camera body, one dropped";
+    EXPECT_EQ(e2e::count(poses(live), "voidrun: body "), 7)
+        << "the box, four cubes, the camera body, one dropped; the program said:\n"
+        << live.err << "\nand the recording is:\n"
+        << script;
     std::remove(recording.c_str());
 }
 
