@@ -153,11 +153,15 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
     // surface, so within its reach; a contact point beyond it (the corner that stands in for
     // a pair of triangles lying in one plane, at the far end of a side face) read a whole
     // body's height as depth, and the body jumped up by a quarter of its thickness.
+    thread_local std::vector<SbVec3f> corners[2];  // each side's, carried to where it is now
+    for (int side = 0; side < 2; ++side) {
+        corners[side].clear();
+        for (const SbVec3f& corner : record.triangles[side])
+            corners[side].push_back(carried(corner, foundAt[side], now[side]));
+    }
     float outmost = -INFINITY, inmost = INFINITY;
-    for (const SbVec3f& corner : record.triangles[0])
-        outmost = std::max(outmost, carried(corner, foundAt[0], now[0]).dot(N));
-    for (const SbVec3f& corner : record.triangles[1])
-        inmost = std::min(inmost, carried(corner, foundAt[1], now[1]).dot(N));
+    for (const SbVec3f& corner : corners[0]) outmost = std::max(outmost, corner.dot(N));
+    for (const SbVec3f& corner : corners[1]) inmost = std::min(inmost, corner.dot(N));
     for (int side = 0; side < 2; ++side) {
         const int other = 1 - side;
         SbVec3f plane = record.point + (now[other].position - foundAt[other].position);
@@ -165,8 +169,7 @@ void SGOManager::separate(const CollisionRecord& record, const Placement foundAt
         const float onOther = side == 0 ? std::max(along, inmost) : std::min(along, outmost);
         if (std::isfinite(onOther)) plane += (onOther - along) * N;
         const float towards = side == 0 ? 1.0f : -1.0f;  // first's corners go in along +N
-        for (const SbVec3f& corner : record.triangles[side])
-            depth = std::max(depth, towards * (carried(corner, foundAt[side], now[side]) - plane).dot(N));
+        for (const SbVec3f& corner : corners[side]) depth = std::max(depth, towards * (corner - plane).dot(N));
         const SceneGraphObject* obj = side == 0 ? first : second;
         if (!obj->isStatic()) depth = std::max(depth, depthUnder(obj, plane, N, towards, reach));
     }
