@@ -115,6 +115,26 @@ double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const
     return std::fabs(j);
 }
 
+namespace {
+
+// ½ m v² + ½ ω · I ω, with I ω solved from W (I ω) = ω.
+double kineticEnergy(const ImpulseBody& body)
+{
+    if (!body.moves) return 0;
+    const double(&W)[3][3] = body.inverseInertia.m;
+    const Vec3d& w = body.spin;
+    const Vec3d c0(W[0][0], W[1][0], W[2][0]), c1(W[0][1], W[1][1], W[2][1]), c2(W[0][2], W[1][2], W[2][2]);
+    const double det = c0.dot(c1.cross(c2));
+    double spin = 0;
+    if (det != 0) {  // Cramer's rule
+        const Vec3d L(w.dot(c1.cross(c2)) / det, c0.dot(w.cross(c2)) / det, c0.dot(c1.cross(w)) / det);
+        spin = w.dot(L);
+    }
+    return 0.5 * body.velocity.dot(body.velocity) / body.inverseMass + 0.5 * spin;
+}
+
+}  // namespace
+
 double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n,
                          double restitution, double friction, double restingSpeed)
 {
@@ -123,30 +143,34 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
     struct Point
     {
         Vec3d p;
-        double k = 0;        // compliance along n
-        double target = 0;   // the parting speed aimed at
-        double normal = 0;   // sum of the normal impulses given (a receives −normal · n)
-        Vec3d tangential;    // sum of the friction impulses a received
+        double k = 0;          // compliance along n
+        bool bounces = false;  // came in faster than a body at rest does
+        double normal = 0;     // sum of the normal impulses given (a receives −normal · n)
+        Vec3d tangential;      // sum of the friction impulses a received
     };
     std::vector<Point> patch;
+    bool anyBounces = false;
     for (const Vec3d& p : points) {
         Point point;
         point.p = p;
         point.k = a.compliance(p, n) + b.compliance(p, n);
         if (!(point.k > 0)) continue;
         const double approach = relativeVelocity(a, b, p).dot(n);
-        point.target = approach > restingSpeed ? restitution * approach : 0;
+        point.bounces = restitution > 0 && approach > restingSpeed;
+        anyBounces = anyBounces || point.bounces;
         patch.push_back(point);
     }
+    const double energyBefore = anyBounces ? kineticEnergy(a) + kineticEnergy(b) : 0;
+
+    // 1. The points stopped together: each one's approach taken out, none pulled.
     for (int pass = 0; pass < PASSES; ++pass) {
         // A pass that leaves the bodies' motion and the sums as they were, to the bit, is the
         // last that changes anything: every later one would read and do the same.
         const std::array<Vec3d, 4> before = motionOf(a, b);
         bool sumsKept = true;
         for (Point& point : patch) {
-            // Normal: the approach left plus the parting aimed at, as one impulse, never pulling.
             const double approach = relativeVelocity(a, b, point.p).dot(n);
-            const double sum = std::max(0.0, point.normal + (approach + point.target) / point.k);
+            const double sum = std::max(0.0, point.normal + approach / point.k);
             const Vec3d J = n * -(sum - point.normal);
             sumsKept = sumsKept && sameBits(sum, point.normal);
             point.normal = sum;
@@ -168,6 +192,54 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
     }
     double total = 0;
     for (const Point& point : patch) total += point.normal;
+    if (!anyBounces) return total;
+
+    // 2. The bounce: each point that came in fast gets e times the impulse that stopped it once
+    //    more (it gives back what the stop took, as a ball's bounce does), and friction within
+    //    μ times the whole. Aimed at e times each point's own approach instead, points that came
+    //    in at different speeds asked for more than the stop took: a cube rocking onto an edge
+    //    gained energy at every landing and hopped for ever. Where the stops did not settle on
+    //    each other in the passes, the bounce is cut so that the patch gives back at most the
+    //    energy the bodies came with.
+    const double energyStopped = kineticEnergy(a) + kineticEnergy(b);
+    const std::array<Vec3d, 4> stopped = motionOf(a, b);
+    for (Point& point : patch) {
+        if (!point.bounces) continue;
+        const Vec3d J = n * -(restitution * point.normal);
+        a.push(point.p, J);
+        b.push(point.p, -J);
+        if (!(friction > 0)) continue;
+        Vec3d wanted = point.tangential + frictionImpulse(a, b, point.p, relativeVelocity(a, b, point.p), n, INFINITY);
+        const double limit = friction * (1 + restitution) * point.normal;
+        const double size = wanted.length();
+        if (size > limit) wanted = wanted * (limit / size);
+        a.push(point.p, wanted - point.tangential);
+        b.push(point.p, point.tangential - wanted);
+        point.tangential = wanted;
+    }
+    const std::array<Vec3d, 4> bounced = motionOf(a, b);
+    // The motion along the way from the stop (s = 0) to the whole bounce (s = 1).
+    auto moveTo = [&](double s) {
+        a.velocity = stopped[0] + (bounced[0] - stopped[0]) * s;
+        a.spin = stopped[1] + (bounced[1] - stopped[1]) * s;
+        b.velocity = stopped[2] + (bounced[2] - stopped[2]) * s;
+        b.spin = stopped[3] + (bounced[3] - stopped[3]) * s;
+    };
+    const double energyBounced = kineticEnergy(a) + kineticEnergy(b);
+    double share = 1;
+    if (energyBounced > energyBefore) {
+        // The energy is E(s) = E(0) + B s + C s² on the way; the largest s with E(s) <= the
+        // energy before.
+        moveTo(0.5);
+        const double C = 2 * (energyBounced - 2 * (kineticEnergy(a) + kineticEnergy(b)) + energyStopped);
+        const double B = energyBounced - energyStopped - C;
+        const double room = std::max(0.0, energyBefore - energyStopped);
+        share = C > 0 ? (-B + std::sqrt(std::max(0.0, B * B + 4 * C * room))) / (2 * C) : 0;
+        share = std::clamp(share, 0.0, 1.0);
+        moveTo(share);
+    }
+    for (const Point& point : patch)
+        if (point.bounces) total += share * restitution * point.normal;
     return total;
 }
 

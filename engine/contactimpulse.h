@@ -84,11 +84,12 @@ double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const
                            double friction, Vec3d& total);
 
 // The response of a contact over a patch of points (a face lying on a face touches along a
-// whole outline, and one point under the centre would let friction tip the body over): the
-// impulses at every point together, by sequential impulses. Each point keeps the sum of its
-// normal impulses non-negative and, once its points approach faster than `restingSpeed`, aims
-// at parting with e times its approach; its friction stays within μ times its normal impulse.
-// Returns the sum of the normal impulses.
+// whole outline, and one point under the centre would let friction tip the body over): first
+// the impulses that stop every point together, by sequential impulses, each point's sum of
+// normal impulses kept non-negative and its friction within μ times it; then, for the points
+// that came in faster than `restingSpeed`, e times the stopping impulse once more, friction
+// within μ (1 + e) times it. The bounce never leaves the bodies with more energy than they
+// came with. Returns the sum of the normal impulses.
 double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n,
                          double restitution, double friction, double restingSpeed);
 

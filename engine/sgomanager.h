@@ -385,6 +385,9 @@ private:
     // Approach speed up to which a contact is answered without a bounce: what the external
     // acceleration adds in one step (0 without one). Set by resolveCollisions for each record.
     float restingSpeed = 0;
+    // Whether the contact being answered bounced (came in faster than restingSpeed, with a
+    // restitution above 0): a body moved out after a bounce pays for the lift.
+    bool bounced = false;
     float restitution = 1;
     float friction = 0;
 };

@@ -119,6 +119,7 @@ void SGOManager::answerContact(int k, int a, int b, bool oneStatic, double time,
 
     // 4. Resting bodies that the single contact point of each pass lets sink are moved out.
     if (settling && collisions[k].contactType == 1) separate(collisions[k], foundAt);
+    bounced = false;
     if (passVolumesCurrent) {
         takePassVolume(a);
         takePassVolume(b);
@@ -228,11 +229,13 @@ void SGOManager::moveOut(SceneGraphObject* obj, const SbVec3f& d, bool startsThe
     obj->updateTransform();
     // Out of a static body, contacts that lose speed take the fall out at once (stopApproach,
     // which loses what the lift gains): paid for again from the motion, the lift would brake a
-    // body sliding on a floor beyond its friction, by g² dt / 2v. Out of a moving body it is
-    // paid: the partner pushed down the other way is pushed back out of what holds it up, for
-    // nothing, so that the two together end up higher by what this one rose. (Unpaid, a stack
-    // of cubes gained energy at every step, walked apart and fell.)
-    if ((answersPatches() && startsThere) || !(lift > 0)) return;
+    // body sliding on a floor beyond its friction, by g² dt / 2v. After a bounce nothing takes
+    // the fall out, and the lift is paid: a long body rocking on a floor, lifted unpaid after
+    // each bounce of an end, kept rocking for ever. Out of a moving body it is paid: the
+    // partner pushed down the other way is pushed back out of what holds it up, for nothing,
+    // so that the two together end up higher by what this one rose. (Unpaid, a stack of cubes
+    // gained energy at every step, walked apart and fell.)
+    if ((answersPatches() && startsThere && !bounced) || !(lift > 0)) return;
     const double energy = kineticEnergy(obj->getMass(), obj->getVelocity(),
                                         obj->getAngularVelocity(), obj->getWorldInertia());
     const float keep = energy > lift ? static_cast<float>(std::sqrt(1 - lift / energy)) : 0.0f;
@@ -416,6 +419,7 @@ void SGOManager::collideRigid(int k, int a, int b, bool oneStatic)
     const double approach = (bodyA.pointVelocity(at) - bodyB.pointVelocity(at)).dot(towardsB);
     if (answersPatches()) {
         const double e = approach > restingSpeed ? restitutionAtStart(collisions[k], approach) : 0;
+        bounced = e > 0;
         applyPatchImpulse(bodyA, bodyB, patchOf(collisions[k], SbVec3f(0, 0, 0)), towardsB, e, friction, restingSpeed);
     } else {
         Vec3d J;

@@ -391,26 +391,29 @@ TEST(Rest, CubesDroppedTurnedComeToRest)
             }
 }
 
-// A cube dropped turned and spinning on a floor comes to rest: a pair of triangles lying in one
-// plane once made its contact point a corner at the top of the cube, and the cube was lifted
-// out of the floor by a quarter of its height.
+// A cube dropped turned and spinning on a floor comes to rest, damped strongly or mildly: a pair
+// of triangles lying in one plane once made its contact point a corner at the top of the cube,
+// and the cube was lifted out of the floor by a quarter of its height; and a bounce of a patch
+// whose points came in at different speeds gave back more than it took, so that a cube rocking
+// onto its edges kept hopping.
 TEST(Rest, ACubeDroppedSpinningComesToRest)
 {
     const double dt = 1.0 / 60;
-    for (int tilt = 0; tilt < 20; ++tilt)
-        for (int spin = 0; spin < 3; ++spin) {
-            SGOManager m;
-            staticSlab(m, SbVec3f(-100, -1, -100), SbVec3f(100, 0, 100))->setRadius(150);
-            SceneGraphObject* c = cube(m, 1, SbVec3f(0, 2.5f, 0), SbVec3f(0.5f * spin, 0, 0));
-            c->setOrientation(SbVec3f(1, 0.3f * tilt, 0.2f), 0.08f * (tilt + 1));
-            c->setAngularVelocity(spin * 1.5f, 0, spin * 0.7f);
-            m.setGravity(0, -10, 0);
-            m.setDamping(0.5f);
-            QuietConsole console;
-            for (double time = 0; time < 40; time += dt) m.step(time, dt);
-            EXPECT_TRUE(m.isAsleep(1)) << "tilt " << tilt << " spin " << spin;
-            m.deleteAllObjects();
-        }
+    for (const float damping : {0.3f, 0.5f})
+        for (int tilt = 0; tilt < 20; ++tilt)
+            for (int spin = 0; spin < 3; ++spin) {
+                SGOManager m;
+                staticSlab(m, SbVec3f(-100, -1, -100), SbVec3f(100, 0, 100))->setRadius(150);
+                SceneGraphObject* c = cube(m, 1, SbVec3f(0, 2.5f, 0), SbVec3f(0.5f * spin, 0, 0));
+                c->setOrientation(SbVec3f(1, 0.3f * tilt, 0.2f), 0.08f * (tilt + 1));
+                c->setAngularVelocity(spin * 1.5f, 0, spin * 0.7f);
+                m.setGravity(0, -10, 0);
+                m.setDamping(damping);
+                QuietConsole console;
+                for (double time = 0; time < 40; time += dt) m.step(time, dt);
+                EXPECT_TRUE(m.isAsleep(1)) << "damping " << damping << " tilt " << tilt << " spin " << spin;
+                m.deleteAllObjects();
+            }
 }
 
 // --- stacks ------------------------------------------------------------------------------------

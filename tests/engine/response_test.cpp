@@ -823,16 +823,46 @@ TEST(ContactImpulse, APatchAnswersAFaceAsAWhole)
 }
 
 
-// The patch's sixteen passes, every one of them, as the response was first written: the
-// oracle for a patch that stops once a pass changes nothing. Counts the passes that changed
-// nothing in `idle`.
-double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n, double e,
-                 double mu, double resting, int& idle)
+// A patch never gives back more energy than the bodies came with, however its points came in
+// (some fast, some slow, some parting), with or without friction; with restitution 1 and
+// no friction, points that all came in fast and were all stopped give back all of it.
+TEST(ContactImpulse, APatchNeverGainsEnergy)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int bounced = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        ImpulseBody a = randomBody(random, trial % 3 != 0), b = randomBody(random, true);
+        const Vec3d n = randomDirection(random);
+        std::vector<Vec3d> points;
+        for (int k = 0, count = 2 + trial % 3; k < count; ++k) points.emplace_back(u(random), u(random), u(random));
+        const double e = trial % 2 ? 1.0 : 0.5, mu = trial % 4 < 2 ? 0.0 : 0.8, resting = trial % 5 ? 2.0 : 0;
+        const double before = impulseEnergy(a) + impulseEnergy(b);
+        if (applyPatchImpulse(a, b, points, n, e, mu, resting) > 0) ++bounced;
+        ASSERT_LE(impulseEnergy(a) + impulseEnergy(b), before * (1 + 1e-9)) << trial;
+    }
+    EXPECT_GT(bounced, 1000);
+    // One point: the patch is the single contact's elastic impulse.
+    for (int trial = 0; trial < 200; ++trial) {
+        ImpulseBody a = randomBody(random, trial % 2 != 0), b = randomBody(random, true);
+        const Vec3d n = randomDirection(random), p(u(random), u(random), u(random));
+        if ((a.pointVelocity(p) - b.pointVelocity(p)).dot(n) <= 0) continue;
+        const double before = impulseEnergy(a) + impulseEnergy(b);
+        applyPatchImpulse(a, b, {p}, n, 1, 0, 0);
+        ASSERT_NEAR(impulseEnergy(a) + impulseEnergy(b), before, 1e-9 * before) << trial;
+    }
+}
+
+// The patch's sixteen passes that stop its points, every one of them, as the response was
+// first written: the oracle for a patch that stops once a pass changes nothing. Counts the
+// passes that changed nothing in `idle`.
+double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& points, const Vec3d& n, double mu,
+                 int& idle)
 {
     struct Point
     {
         Vec3d p;
-        double k = 0, target = 0, normal = 0;
+        double k = 0, normal = 0;
         Vec3d tangential;
     };
     std::vector<Point> patch;
@@ -841,8 +871,6 @@ double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& point
         point.p = p;
         point.k = a.compliance(p, n) + b.compliance(p, n);
         if (!(point.k > 0)) continue;
-        const double approach = (a.pointVelocity(p) - b.pointVelocity(p)).dot(n);
-        point.target = approach > resting ? e * approach : 0;
         patch.push_back(point);
     }
     for (int pass = 0; pass < 16; ++pass) {
@@ -850,7 +878,7 @@ double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& point
         bool changed = false;
         for (Point& point : patch) {
             const double approach = (a.pointVelocity(point.p) - b.pointVelocity(point.p)).dot(n);
-            const double sum = std::max(0.0, point.normal + (approach + point.target) / point.k);
+            const double sum = std::max(0.0, point.normal + approach / point.k);
             const Vec3d J = n * -(sum - point.normal);
             changed = changed || std::memcmp(&sum, &point.normal, sizeof sum) != 0;
             point.normal = sum;
@@ -886,9 +914,9 @@ double allPasses(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d>& point
     return total;
 }
 
-// Answering a patch stops at the first pass that changes nothing, to the bit: the bodies leave it
-// exactly as after all sixteen passes, whether the points part, rest, bounce or slip, on a fixed
-// floor or between two moving bodies.
+// Stopping a patch ends at the first pass that changes nothing, to the bit: the bodies leave it
+// exactly as after all sixteen passes, whether the points part, rest or slip, on a fixed floor
+// or between two moving bodies. (A bounce follows the passes; it has none of its own.)
 TEST(ContactImpulse, APatchStopsOnlyWhereFurtherPassesWouldChangeNothing)
 {
     std::mt19937 random(11);
@@ -900,10 +928,10 @@ TEST(ContactImpulse, APatchStopsOnlyWhereFurtherPassesWouldChangeNothing)
         const Vec3d n = randomDirection(random);
         std::vector<Vec3d> points;
         for (int k = 0, count = 1 + trial % 4; k < count; ++k) points.emplace_back(u(random), u(random), u(random));
-        const double e = trial % 2 ? 1.0 : 0.3, mu = trial % 8 < 4 ? 0.0 : 0.8, resting = trial % 5 ? 0.5 : 0;
+        const double mu = trial % 8 < 4 ? 0.0 : 0.8, resting = trial % 5 ? 0.5 : 0;
         ImpulseBody a2 = a, b2 = b;
-        const double total = applyPatchImpulse(a, b, points, n, e, mu, resting);
-        const double expected = allPasses(a2, b2, points, n, e, mu, resting, idle);
+        const double total = applyPatchImpulse(a, b, points, n, 0, mu, resting);
+        const double expected = allPasses(a2, b2, points, n, mu, idle);
         ASSERT_EQ(std::memcmp(&total, &expected, sizeof total), 0) << trial;
         for (const auto& [got, want] : {std::pair{&a, &a2}, std::pair{&b, &b2}}) {
             ASSERT_EQ(std::memcmp(&got->velocity, &want->velocity, sizeof(Vec3d)), 0) << trial;
