@@ -292,6 +292,17 @@ void BodyBatches::callback(void* data, SoAction* action)
         self->extendBoundingBox(action);
 }
 
+namespace {
+
+// Where a body is drawn: its transform node, which a step writes at its end, not the body's own
+// placement, which a step running on another thread changes while the scene is drawn.
+const SbMatrix& drawnPlacement(const SceneGraphObject* obj)
+{
+    return obj->getTransform()->matrix.getValue();
+}
+
+}  // namespace
+
 void BodyBatches::extendBoundingBox(SoAction* action) const
 {
     auto* boxAction = static_cast<SoGetBoundingBoxAction*>(action);
@@ -299,7 +310,7 @@ void BodyBatches::extendBoundingBox(SoAction* action) const
         if (!batch->together) continue;
         for (const SceneGraphObject* obj : batch->members) {
             SbBox3f box = batch->box;
-            box.transform(obj->getPlacement());
+            box.transform(drawnPlacement(obj));
             boxAction->extendBy(box);
         }
     }
@@ -321,12 +332,13 @@ bool placeMembers(const std::vector<SceneGraphObject*>& members, const std::vect
     float* q = worldNormals.data();
     bool mirrored = false;
     for (const SceneGraphObject* obj : members) {
-        const SbMat& m = obj->getPlacement().getValue();
+        const SbMatrix& placement = drawnPlacement(obj);
+        const SbMat& m = placement.getValue();
         // A turn with the same scale along every axis is its own normal matrix, up to the scale.
         const SbVec3f s = obj->getScale();
         mirrored = mirrored || s[0] * s[1] * s[2] < 0;
         const bool sameScale = s[0] == s[1] && s[1] == s[2];
-        const SbMatrix normalMatrix = sameScale ? obj->getPlacement() : obj->getPlacement().inverse().transpose();
+        const SbMatrix normalMatrix = sameScale ? placement : placement.inverse().transpose();
         const SbMat& k = normalMatrix.getValue();
         for (std::size_t i = 0; i < n; ++i) {
             const SbVec3f& c = corners[i];

@@ -10,6 +10,7 @@
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cassert>
 #include <cmath>
 
@@ -30,6 +31,7 @@ SGOManager::SGOManager()
 
 SGOManager::~SGOManager()
 {
+    if (aside.joinable()) finishStep();
     // The programs empty the list first; whatever a caller left in it is still ours to free.
     deleteAllObjects();
     batches.reset();
@@ -203,6 +205,35 @@ void SGOManager::stepObjects(double time, double dt)
     stepping = false;
     root->enableNotify(notifying);
     if (notifying) root->touch();
+}
+
+bool SGOManager::canStepAside() const
+{
+    for (const AnimatedSprite* sprite : spriteList)
+        if (sprite->isActive()) return false;
+    return std::none_of(sgoList.begin(), sgoList.end(),
+                        [](const SceneGraphObject* obj) { return obj->getKind() == KIND_MISSILE; });
+}
+
+void SGOManager::startStep(double time, double dt)
+{
+    answered.clear();
+    notifyingAside = root->enableNotify(FALSE);
+    stepping = true;
+    aside = std::thread([this, time, dt] {
+        const auto start = std::chrono::steady_clock::now();
+        advanceObjects(time, dt);
+        asideTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+}
+
+void SGOManager::finishStep()
+{
+    aside.join();
+    writePlacedTransforms();
+    stepping = false;
+    root->enableNotify(notifyingAside);
+    if (notifyingAside) root->touch();
 }
 
 void SGOManager::writePlacedTransforms()

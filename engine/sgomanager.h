@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <thread>
 #include <vector>
 
 class AnimatedSprite;
@@ -159,6 +160,17 @@ public:
     // `obj`, listed here, moved in the running step: its transform node is written at its end.
     void placedInStep(SceneGraphObject* obj) { placedBodies.push_back(obj); }
 
+    // A step on a thread of its own, while the caller draws the last one: startStep begins it,
+    // finishStep waits for it and hands the poses to the scene graph, as step would. Nothing
+    // else may touch the manager or its bodies in between, and the scene graph may only be
+    // drawn. Possible only where nothing in a step changes the scene graph: no sprite playing
+    // and no missile to detonate (canStepAside); the step is then the same as step's, to the bit.
+    bool canStepAside() const;
+    void startStep(double time, double dt);
+    void finishStep();
+    // How long the last step begun by startStep took on its thread, in seconds.
+    double asideSeconds() const { return asideTook; }
+
     // --- the steps of stepObjects; public so that tests can drive them one by one --------------
     // Caution: resolveCollisions and ExpMiss may delete objects, which shifts every later index.
     std::vector<CollisionRecord> collisions;  // contacts of the running pair pass
@@ -210,6 +222,9 @@ private:
     // The work of stepObjects, while the scene above the root is not told of each change.
     void advanceObjects(double time, double dt);
     bool stepping = false;  // inside stepObjects
+    std::thread aside;      // running a step begun by startStep
+    SbBool notifyingAside = FALSE;  // the root's notification, while a step runs aside
+    double asideTook = 0;
     std::vector<SceneGraphObject*> placedBodies;  // moved in the running step
     // Writes the transform nodes of placedBodies.
     void writePlacedTransforms();

@@ -68,6 +68,7 @@ std::vector<std::string> missingMeshes;  // of the scene being built
 
 // The shell's own pieces, alive from start-up to teardown.
 windowsystem::RenderArea* renderArea = nullptr;
+bool drawsAside = false;  // the window draws the last frame while the next step runs
 FramePacer pacer{0};  // at a rate of 0: frames are not paced
 FrameClock frameClock;
 ShellKeys shellKeys;
@@ -255,14 +256,22 @@ void sampleFrame(SbTime now, double dt, int contacts)
     energyLog.write(s);
 }
 
-// Frame step 2: the simulation step, its report silenced under --quiet, its cost measured.
+// Frame step 2: the simulation step, its report silenced under --quiet, its cost measured. In a
+// box program's window the step runs on a thread of its own while the last frame is drawn: with
+// thousands of bodies, the step and the drawing each took most of a frame, one after the other.
 void simulate(SbTime now, SbTime dt)
 {
-    const auto start = std::chrono::steady_clock::now();
-    {
-        QuietScope quiet(settings.quiet);
-        manager->step(now.getValue(), dt.getValue());
+    QuietScope quiet(settings.quiet);
+    if (drawsAside && manager->canStepAside()) {
+        manager->startStep(now.getValue(), dt.getValue());
+        renderArea->drawNow();
+        manager->finishStep();
+        frameClock.recordPhysics(manager->asideSeconds());
+        return;
     }
+    if (drawsAside) renderArea->drawNow();
+    const auto start = std::chrono::steady_clock::now();
+    manager->step(now.getValue(), dt.getValue());
     frameClock.recordPhysics(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
@@ -346,6 +355,8 @@ void frameCallback(void*, SoSensor* sensor)
         handsOnSteps(dt);
         simulate(now, dt);
         simulatedTime += dt.getValue();
+    } else if (drawsAside) {
+        renderArea->drawNow();
     }
     showHelpOnRequest();
     if (advance) {
@@ -483,6 +494,8 @@ int run(int argc, char** argv, const Program& p)
     renderArea->setSceneGraph(root);
     renderArea->setTitle("Voidrun");
     renderArea->show();
+    // A box program's window draws once a frame, while the step runs (simulate).
+    drawsAside = handsOn() && renderArea->drawOnlyWhenAsked();
     windowsystem::show(mainWindow);
     bool delivered = windowsystem::mainLoop();
     if (!energyLog.close()) {

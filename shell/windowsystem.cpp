@@ -275,6 +275,16 @@ void RenderArea::setTitle(const char* title)
 {
     harness.backend->setTitle(impl, title);
 }
+bool RenderArea::drawOnlyWhenAsked()
+{
+    return harness.backend->drawOnlyWhenAsked(impl);
+}
+
+void RenderArea::drawNow()
+{
+    harness.backend->drawNow(impl);
+}
+
 void RenderArea::show()
 {
     harness.backend->showRenderArea(impl);

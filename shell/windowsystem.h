@@ -52,6 +52,12 @@ public:
     void setSceneGraph(SoNode* root);
     void setTitle(const char* title);
     void show();
+    // From now on the area draws its scene only when drawNow asks (and when the window system
+    // needs the picture again), not whenever the scene changes. False when it draws nothing at
+    // all (headless).
+    bool drawOnlyWhenAsked();
+    // Draws the scene now, before returning.
+    void drawNow();
     struct Impl;
 
 private:

@@ -21,6 +21,8 @@ public:
     virtual void setSceneGraph(RenderArea::Impl* area, SoNode* root) = 0;
     virtual void setTitle(RenderArea::Impl* area, const char* title) = 0;
     virtual void showRenderArea(RenderArea::Impl* area) = 0;
+    virtual bool drawOnlyWhenAsked(RenderArea::Impl* area) = 0;
+    virtual void drawNow(RenderArea::Impl* area) = 0;
     virtual void show(Window* window) = 0;
     virtual void mainLoop() = 0;
     virtual void exitMainLoop() = 0;

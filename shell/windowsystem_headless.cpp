@@ -48,6 +48,8 @@ public:
         title = text;
     }
     void showRenderArea(RenderArea::Impl*) override {}
+    bool drawOnlyWhenAsked(RenderArea::Impl*) override { return false; }
+    void drawNow(RenderArea::Impl*) override {}
     void show(Window*) override { shown = true; }
 
     void mainLoop() override

@@ -101,6 +101,16 @@ public:
         window.widget->setWindowTitle(QString::fromUtf8(title));
     }
     void showRenderArea(RenderArea::Impl* impl) override { impl->area->show(); }
+    bool drawOnlyWhenAsked(RenderArea::Impl* impl) override
+    {
+        impl->area->setAutoRedraw(FALSE);
+        return true;
+    }
+    void drawNow(RenderArea::Impl* impl) override
+    {
+        // Before the window is on the screen there is nothing to draw into.
+        if (impl->area->getWidget()->isVisible()) impl->area->render();
+    }
     void show(Window* w) override { SoQt::show(w->widget); }
     void mainLoop() override { SoQt::mainLoop(); }
     void exitMainLoop() override { SoQt::exitMainLoop(); }

@@ -213,6 +213,27 @@ TEST(Gui, ALiveDragTurnAndDropReplayHeadlessExactly)
     std::remove(recording.c_str());
 }
 
+// In a window a box program steps on a thread of its own while it draws the frame before: a box
+// of hundreds of cubes, with gravity and damping, recorded headless (where nothing is drawn)
+// and watched in a window, says the same collision reports in the same order and ends with
+// every body where it ended headless.
+TEST(Gui, ABoxOfManyBodiesPlaysInAWindowAsHeadless)
+{
+    const std::string recording = e2e::tempPath(".events");
+    const std::string events = "2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n"
+                               "5 press T\n6 release T\n40 press P\n41 release P\n50 press P\n51 release P\n";
+    const std::string added = " --add " VOIDRUN_TEST_DATA "/cube1.wrl:400";
+    const auto recorded = e2e::run(e2e::bin("cage-blocks") + added + " --headless --dt 0.0166 --seed 3 --frames 150 --poses" +
+                                   " --record " + recording + " --events " + e2e::writeTemp(events));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    ASSERT_NE(recorded.out.find("Tresk"), std::string::npos) << "the cubes meet";
+    const auto watched = e2e::run(e2e::bin("cage-blocks") + added + " --fps 0 --poses --events " + recording, 120, XVFB);
+    EXPECT_EQ(watched.status, 0) << watched.err;
+    EXPECT_TRUE(watched.out == recorded.out) << "the reports differ";
+    EXPECT_EQ(poses(watched), poses(recorded));
+    std::remove(recording.c_str());
+}
+
 TEST(Gui, AHeadlessRecordingPlaysInAWindow)
 {
     // The game, with a missile and steering, recorded headless and watched in a window.
