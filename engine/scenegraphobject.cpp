@@ -615,13 +615,25 @@ void SceneGraphObject::applyForceAt(const SbVec3f& f, const SbVec3f& point, doub
     angularVelocity += spin;
 }
 
+void SceneGraphObject::placeLights()
+{
+    if (!lightsWaiting) return;
+    lightsWaiting = false;
+    for (ObjectLight* light : lights) {
+        light->setPosition(lightPosition);
+        light->setDirection(lightDirection);
+    }
+}
+
 void SceneGraphObject::integrate(double /*time*/, double dt)
 {
     if (!staticFlag) {
         // Lights show the pose from before this step.
-        for (ObjectLight* light : lights) {
-            light->setPosition(position);
-            light->setDirection(dirVec());
+        if (!lights.empty()) {
+            lightPosition = position;
+            lightDirection = dirVec();
+            lightsWaiting = true;
+            if (!manager || !manager->stepsAside()) placeLights();
         }
         previousPosition = position;
         previousOrientation = orientation;

@@ -170,6 +170,10 @@ public:
     // World inertia tensor R · (mass × inertia) · Rᵀ, the inverse of worldInverseInertia.
     SbMatrix getWorldInertia() const;
     void addLight(ObjectLight* light) { lights.push_back(light); }
+    // Hands the carried lights the pose an integration inside a step running on a thread of
+    // its own kept for them (their nodes are the scene graph's, which only the drawing thread
+    // may touch); the manager calls it when that step ends.
+    void placeLights();
     void setManager(SGOManager* m) { manager = m; }
     SGOManager* getManager() const { return manager; }
 
@@ -328,6 +332,8 @@ private:
     };
     mutable WorldBox worldBoxes[2];
     std::vector<ObjectLight*> lights;               // not owned
+    bool lightsWaiting = false;                     // lightPosition and lightDirection not handed on
+    SbVec3f lightPosition, lightDirection;
     float mass = 10.0f;
     SbVec3f position{0, 0, 0};          // world position of the centre of mass
     SbVec3f previousPosition{0, 0, 0};  // position at the start of the last step

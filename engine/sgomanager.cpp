@@ -220,6 +220,7 @@ void SGOManager::startStep(double time, double dt)
     answered.clear();
     notifyingAside = root->enableNotify(FALSE);
     stepping = true;
+    asideRunning = true;
     aside = std::thread([this, time, dt] {
         const auto start = std::chrono::steady_clock::now();
         advanceObjects(time, dt);
@@ -230,6 +231,8 @@ void SGOManager::startStep(double time, double dt)
 void SGOManager::finishStep()
 {
     aside.join();
+    asideRunning = false;
+    for (SceneGraphObject* obj : sgoList) obj->placeLights();
     writePlacedTransforms();
     stepping = false;
     root->enableNotify(notifyingAside);

@@ -168,6 +168,8 @@ public:
     bool canStepAside() const;
     void startStep(double time, double dt);
     void finishStep();
+    // Whether a step begun by startStep is running.
+    bool stepsAside() const { return asideRunning; }
     // How long the last step begun by startStep took on its thread, in seconds.
     double asideSeconds() const { return asideTook; }
 
@@ -225,6 +227,7 @@ private:
     std::thread aside;      // running a step begun by startStep
     SbBool notifyingAside = FALSE;  // the root's notification, while a step runs aside
     double asideTook = 0;
+    bool asideRunning = false;
     std::vector<SceneGraphObject*> placedBodies;  // moved in the running step
     // Writes the transform nodes of placedBodies.
     void writePlacedTransforms();

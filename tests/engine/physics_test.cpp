@@ -4,11 +4,15 @@
 #include "collision_fixtures.h"
 #include "meshfixture.h"
 #include "engine/scenegraphobject.h"
+#include "engine/objectlight.h"
 #include "engine/sgomanager.h"
+#include "nodeplacement.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -598,4 +602,66 @@ TEST(Friction, ABallOnASlopeRolls)
         }
         m.deleteAllObjects();
     }
+}
+
+// --- a step on a thread of its own ---------------------------------------------------------------
+
+// A light that notes where it was put and whether that happened on the thread that made it.
+class NotingLight : public ObjectLight
+{
+public:
+    void setPosition(SbVec3f p) override
+    {
+        position = p;
+        elsewhere = elsewhere || std::this_thread::get_id() != owner;
+    }
+    void setDirection(SbVec3f d) override { direction = d; }
+    std::thread::id owner = std::this_thread::get_id();
+    SbVec3f position{0, 0, 0}, direction{0, 0, 0};
+    bool elsewhere = false;
+};
+
+// A step begun aside and finished is the step: cubes falling onto a floor and onto each other,
+// damped and with friction, end each step where the plain step leaves them, to the bit, with
+// their transform nodes written; a carried light is handed its pose on the caller's thread
+// only (its node belongs to the scene graph being drawn meanwhile), the same pose.
+TEST(Aside, AStepOnAThreadOfItsOwnIsTheStep)
+{
+    NotingLight lights[2];
+    SGOManager managers[2];
+    std::vector<SceneGraphObject*> cubes[2];
+    for (int side = 0; side < 2; ++side) {
+        SGOManager& m = managers[side];
+        staticSlab(m, SbVec3f(-20, -1, -20), SbVec3f(20, 0, 20));
+        for (int k = 0; k < 6; ++k) {
+            SceneGraphObject* c = cube(m, 1, SbVec3f(0.3f * (k % 2), 1.5f + 2.2f * k, 0.2f * (k % 3)), SbVec3f(0, 0, 0));
+            c->setOrientation(SbVec3f(0.2f, 1, 0.1f * k), 0.3f * k);
+            cubes[side].push_back(c);
+        }
+        cubes[side][3]->addLight(&lights[side]);
+        m.setGravity(0, -10, 0);
+        m.setDamping(0.3f);
+        m.setFriction(0.5f);
+        m.setRestitution(0.5f);
+    }
+    QuietConsole console;
+    ASSERT_TRUE(managers[1].canStepAside());
+    for (int k = 0; k < 240; ++k) {
+        const double time = k / 60.0, dt = 1.0 / 60;
+        managers[0].step(time, dt);
+        managers[1].startStep(time, dt);
+        EXPECT_TRUE(managers[1].stepsAside());
+        managers[1].finishStep();
+        for (size_t i = 0; i < cubes[0].size(); ++i) {
+            const SbVec3f a = cubes[0][i]->getPosition(), b = cubes[1][i]->getPosition();
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "step " << k << " cube " << i;
+            ASSERT_TRUE(nodeHoldsPlacement(*cubes[1][i])) << "step " << k << " cube " << i;
+        }
+    }
+    EXPECT_FALSE(managers[1].stepsAside());
+    EXPECT_FALSE(lights[1].elsewhere);
+    EXPECT_EQ(lights[1].position, lights[0].position);
+    EXPECT_EQ(lights[1].direction, lights[0].direction);
+    EXPECT_NE(lights[1].position, SbVec3f(0, 0, 0));
+    for (SGOManager& m : managers) m.deleteAllObjects();
 }
