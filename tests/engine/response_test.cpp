@@ -824,8 +824,8 @@ TEST(ContactImpulse, APatchAnswersAFaceAsAWhole)
 
 
 // A patch never gives back more energy than the bodies came with, however its points came in
-// (some fast, some slow, some parting), with or without friction; with restitution 1 and
-// no friction, points that all came in fast and were all stopped give back all of it.
+// (some fast, some slow, some parting), with or without friction; a patch of one point, with
+// restitution 1 and no friction, gives back all of it, as the single contact's impulse does.
 TEST(ContactImpulse, APatchNeverGainsEnergy)
 {
     std::mt19937 random(5);
