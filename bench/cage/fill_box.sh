@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A box filled by the user: cage-blocks with N more cubes of edge 1 (--add FILE:N) under gravity,
-# damped, for FRAMES frames, headless and in a window under Xvfb (paced at 60 frames a second).
+# A box filled by the user: cage-blocks with N more cubes of edge 1 (--add FILE:N, at the same
+# places in every run: --seed 1) under gravity, damped, for FRAMES frames, headless and in a
+# window under Xvfb (paced at 60 frames a second).
 # Rounds alternate between the counts and the ways of running, so that a busy machine slows all
 # alike. Prints for each count and way the median and spread (lowest .. highest) of the frame rate
 # (headless: frames over the wall time of the run; window: what --stats measured), the peak
@@ -31,7 +32,7 @@ for (( r = 1; r <= rounds; r++ )); do
   for n in "${counts[@]}"; do
     for way in headless window; do
       log=$work/log
-      cmd=("$bin/cage-blocks" --quiet --frames "$frames" --add "$work/cube1.wrl:$n"
+      cmd=("$bin/cage-blocks" --quiet --seed 1 --frames "$frames" --add "$work/cube1.wrl:$n"
            --events "$work/events" --stats --energy-log "$work/energy.csv")
       start=$(date +%s.%N)
       if [ $way = headless ]; then
