@@ -117,6 +117,20 @@ double applyContactImpulse(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const
 
 namespace {
 
+// Friction at a point of a patch: the impulse that stops what slip is left there, with the sum
+// of the point's friction impulses, `sum` before, held within Coulomb's cone of `limit`. Pushes
+// both bodies; returns the new sum.
+Vec3d holdSlip(ImpulseBody& a, ImpulseBody& b, const Vec3d& p, const Vec3d& n, const Vec3d& sum, double limit)
+{
+    Vec3d wanted = sum + frictionImpulse(a, b, p, relativeVelocity(a, b, p), n, INFINITY);
+    const double size = wanted.length();
+    if (size > limit) wanted = wanted * (limit / size);
+    const Vec3d F = wanted - sum;
+    a.push(p, F);
+    b.push(p, -F);
+    return wanted;
+}
+
 // ½ m v² + ½ ω · I ω, with I ω solved from W (I ω) = ω.
 double kineticEnergy(const ImpulseBody& body)
 {
@@ -177,16 +191,9 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
             a.push(point.p, J);
             b.push(point.p, -J);
             if (!(friction > 0)) continue;
-            // Friction: what stops the slip, with the sum held within the cone.
-            Vec3d wanted = point.tangential + frictionImpulse(a, b, point.p, relativeVelocity(a, b, point.p), n, INFINITY);
-            const double limit = friction * point.normal;
-            const double size = wanted.length();
-            if (size > limit) wanted = wanted * (limit / size);
-            const Vec3d F = wanted - point.tangential;
-            sumsKept = sumsKept && sameBits(wanted, point.tangential);
-            point.tangential = wanted;
-            a.push(point.p, F);
-            b.push(point.p, -F);
+            const Vec3d held = holdSlip(a, b, point.p, n, point.tangential, friction * point.normal);
+            sumsKept = sumsKept && sameBits(held, point.tangential);
+            point.tangential = held;
         }
         if (sumsKept && sameBits(motionOf(a, b), before)) break;
     }
@@ -208,14 +215,8 @@ double applyPatchImpulse(ImpulseBody& a, ImpulseBody& b, const std::vector<Vec3d
         const Vec3d J = n * -(restitution * point.normal);
         a.push(point.p, J);
         b.push(point.p, -J);
-        if (!(friction > 0)) continue;
-        Vec3d wanted = point.tangential + frictionImpulse(a, b, point.p, relativeVelocity(a, b, point.p), n, INFINITY);
-        const double limit = friction * (1 + restitution) * point.normal;
-        const double size = wanted.length();
-        if (size > limit) wanted = wanted * (limit / size);
-        a.push(point.p, wanted - point.tangential);
-        b.push(point.p, point.tangential - wanted);
-        point.tangential = wanted;
+        if (friction > 0)
+            point.tangential = holdSlip(a, b, point.p, n, point.tangential, friction * (1 + restitution) * point.normal);
     }
     const std::array<Vec3d, 4> bounced = motionOf(a, b);
     // The motion along the way from the stop (s = 0) to the whole bounce (s = 1).

@@ -195,16 +195,26 @@ void SGOManager::step(double time, double dt)
 
 void SGOManager::stepObjects(double time, double dt)
 {
+    beginQuietStep();
+    advanceObjects(time, dt);
+    endQuietStep();
+}
+
+void SGOManager::beginQuietStep()
+{
     // Every placement written in the step would tell the whole scene above the manager's root,
     // one body at a time; the scene hears of the step once, at its end. The bodies write their
     // placements quietly (placesQuietly): their separators keep no caches to invalidate.
-    const SbBool notifying = root->enableNotify(FALSE);
+    notifyingBeforeStep = root->enableNotify(FALSE);
     stepping = true;
-    advanceObjects(time, dt);
+}
+
+void SGOManager::endQuietStep()
+{
     writePlacedTransforms();
     stepping = false;
-    root->enableNotify(notifying);
-    if (notifying) root->touch();
+    root->enableNotify(notifyingBeforeStep);
+    if (notifyingBeforeStep) root->touch();
 }
 
 bool SGOManager::canStepAside() const
@@ -218,8 +228,7 @@ bool SGOManager::canStepAside() const
 void SGOManager::startStep(double time, double dt)
 {
     answered.clear();
-    notifyingAside = root->enableNotify(FALSE);
-    stepping = true;
+    beginQuietStep();
     asideRunning = true;
     aside = std::thread([this, time, dt] {
         const auto start = std::chrono::steady_clock::now();
@@ -233,10 +242,7 @@ void SGOManager::finishStep()
     aside.join();
     asideRunning = false;
     for (SceneGraphObject* obj : sgoList) obj->placeLights();
-    writePlacedTransforms();
-    stepping = false;
-    root->enableNotify(notifyingAside);
-    if (notifyingAside) root->touch();
+    endQuietStep();
 }
 
 void SGOManager::writePlacedTransforms()

@@ -224,8 +224,12 @@ private:
     // The work of stepObjects, while the scene above the root is not told of each change.
     void advanceObjects(double time, double dt);
     bool stepping = false;  // inside stepObjects
+    SbBool notifyingBeforeStep = FALSE;  // the root's notification, held off while stepping
+    // Around the work of a step: the root's notification held off, then the transform nodes
+    // written and the scene told once.
+    void beginQuietStep();
+    void endQuietStep();
     std::thread aside;      // running a step begun by startStep
-    SbBool notifyingAside = FALSE;  // the root's notification, while a step runs aside
     double asideTook = 0;
     bool asideRunning = false;
     std::vector<SceneGraphObject*> placedBodies;  // moved in the running step

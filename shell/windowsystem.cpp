@@ -275,6 +275,7 @@ void RenderArea::setTitle(const char* title)
 {
     harness.backend->setTitle(impl, title);
 }
+
 bool RenderArea::drawOnlyWhenAsked()
 {
     return harness.backend->drawOnlyWhenAsked(impl);
