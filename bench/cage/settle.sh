@@ -30,8 +30,12 @@ run() {  # FRAMES NAME
      > /dev/null 2> "$2.poses")
 }
 run "$frames" end &
+end=$!
 run $(( frames - 60 )) before &
-wait
+before=$!
+for job in "$end:end" "$before:before"; do
+  wait "${job%%:*}" || { echo "settle.sh: cage-blocks failed:" >&2; tail -3 "$work/${job#*:}.poses" >&2; exit 1; }
+done
 
 python3 - "$work" "$seconds" <<'PY'
 import math, re, sys
