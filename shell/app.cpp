@@ -452,6 +452,7 @@ int run(int argc, char** argv, const Program& p)
     startSeed = windowsystem::runSeed(startSeed);
     std::srand(startSeed);
     pacer = FramePacer(windowsystem::paced() ? settings.fps : 0);
+    frameClock.setLongestStep(settings.maxStep);
     std::string error;
     if (!settings.energyLog.empty() && !energyLog.open(settings.energyLog, error)) {
         std::fprintf(stderr, "%s: %s\n", p.usage.program, error.c_str());

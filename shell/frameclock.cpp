@@ -20,6 +20,7 @@ SbTime FrameClock::measureStep(SbTime now)
     SbTime dt = now - last;
     last = now;
     if (dt.getValue() > MAX_STEP) dt = SbTime(0.1f);  // the single-precision 0.1, widened
+    if (longest > 0 && dt.getValue() > longest) dt = SbTime(longest);
     step = dt.getValue();
     return dt;
 }

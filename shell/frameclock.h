@@ -15,6 +15,10 @@ public:
     SbTime measureStep(SbTime now);
     // The next frame is a first frame again: its step is zero (after a restart).
     void restart();
+    // Steps longer than `seconds` (above 0, at most the 0.1 s cap) are cut to it: when the frames
+    // take longer, the simulation runs slower than the clock instead of in longer steps. 0 (the
+    // default) cuts only at the cap.
+    void setLongestStep(double seconds) { longest = seconds; }
 
     // Records how long the simulation step of this frame took, in real seconds.
     void recordPhysics(double seconds);
@@ -33,4 +37,5 @@ private:
     long frames = 0;               // frames measured in the run
     double step = 0;
     double physics = 0;
+    double longest = 0;
 };

@@ -54,6 +54,14 @@ bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
             AddedMesh added;
             ok = r.value(value) && parseAdded(value, added, p.error);
             if (ok) p.settings.added.push_back(added);
+        } else if (arg == "--max-step") {
+            // A step the loop's own cap already allows, and not none at all.
+            ok = r.fraction(p.settings.maxStep, 0.1, "a step above 0 and at most 0.1 seconds");
+            if (ok && !(p.settings.maxStep > 0)) {
+                p.error = std::string("--max-step takes a step above 0 and at most 0.1 seconds, not '") +
+                          argv[r.i] + "'";
+                ok = false;
+            }
         } else if (arg == "--energy-log") {
             ok = r.value(p.settings.energyLog);
         } else if (arg == "--restitution" || arg == "--friction") {
@@ -128,7 +136,10 @@ std::string usageText(const Usage& usage)
             "                      frame,time,dt,kinetic,potential,total,contacts,awake\n"
             "  --restitution E     restitution of every contact, 0 to 1 (default 1: elastic)\n"
             "  --friction MU       Coulomb friction coefficient of every contact, 0 or more\n"
-            "                      (default 0: frictionless)\n";
+            "                      (default 0: frictionless)\n"
+            "  --max-step S        the longest simulation step in seconds, above 0 and at most\n"
+            "                      0.1 (default; S may be a fraction, 1/60): a frame slower than\n"
+            "                      that steps S, and the simulation runs slower than the clock\n";
     text += std::string("\nHarness options, for scripted and headless runs:\n") +
             windowsystem::optionsHelp() + "\nKeys:\n" + usage.keys + SHELL_KEYS +
             (usage.takesAdd ? BOX_KEYS : "");

@@ -10,6 +10,7 @@
 //   --energy-log FILE  one CSV row per frame: the energies, the contacts, the bodies awake
 //   --restitution E    of every contact, 0 to 1 (default 1: elastic)
 //   --friction MU      Coulomb friction of every contact, 0 or more (default 0: none)
+//   --max-step S       the longest simulation step, above 0 and at most 0.1 s (default 0.1)
 //
 // An unknown option, a stray argument or a bad value: one line and the usage on stderr, status 2.
 
@@ -39,6 +40,7 @@ struct Settings
     std::string energyLog;               // "" when not asked for
     float restitution = 1;
     float friction = 0;
+    double maxStep = 0;                  // 0: steps are cut at 0.1 s only
 };
 
 // The value of --add: FILE, or FILE:N with N a whole number from 1 to MAX_ADD_COUNT. False with

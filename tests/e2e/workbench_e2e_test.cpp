@@ -201,6 +201,25 @@ TEST(WorkbenchEndToEnd, BracketsChangeTheSimulatedTimePerFrame)
     }
 }
 
+// With a longest step, frames slower than it step only that long: a run whose frames come a
+// twentieth of a second apart is the run of frames a sixtieth apart, in slow motion.
+TEST(WorkbenchEndToEnd, ALongestStepCutsSlowFrames)
+{
+    const std::string log = e2e::tempPath(".csv");
+    const std::string gravity = " --events " + e2e::writeTemp("2 press G\n2 press DOWN_ARROW\n3 release G\n3 release DOWN_ARROW\n");
+    const auto slow = e2e::run(blocks("--dt 0.05 --max-step 1/60 --frames 120 --poses --energy-log " + log + gravity));
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    std::string header;
+    const auto rows = readLog(log, header);
+    ASSERT_EQ(rows.size(), 120u);
+    EXPECT_EQ(rows[0][2], "0");
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(std::stod(rows[i][2]), 1.0 / 60) << "frame " << i + 1;
+    const auto paced = e2e::run(blocks("--dt 1/60 --frames 120 --poses" + gravity));
+    EXPECT_EQ(poses(slow), poses(paced));
+    EXPECT_EQ(slow.out, paced.out);
+    std::remove(log.c_str());
+}
+
 TEST(WorkbenchEndToEnd, HeadlessRunsWithoutDtStepASixtiethOfASecond)
 {
     for (const char* program : {"cage-shapes", "gauntlet"}) {

@@ -71,6 +71,15 @@ TEST(FrameClock, StepsAndFrameRate)
     clock.restart();
     EXPECT_EQ(clock.measureStep(SbTime(1005.02)).getValue(), 0);  // after a restart
 
+    // With a longest step, a slow frame steps that long and no longer, a stall as well; the
+    // first frame still steps nothing.
+    FrameClock bounded;
+    bounded.setLongestStep(1.0 / 60);
+    EXPECT_EQ(bounded.measureStep(SbTime(1000.0)).getValue(), 0);
+    EXPECT_NEAR(bounded.measureStep(SbTime(1000.01)).getValue(), 0.01, 1e-9);
+    EXPECT_EQ(bounded.measureStep(SbTime(1000.06)).getValue(), 1.0 / 60);
+    EXPECT_EQ(bounded.measureStep(SbTime(1005.0)).getValue(), 1.0 / 60);
+
     FrameClock steady;
     for (int k = 0; k <= 200; ++k) steady.measureStep(SbTime(1000.0 + k / 60.0));
     EXPECT_NEAR(steady.framesPerSecond(), 60, 1e-6);

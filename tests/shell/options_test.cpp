@@ -41,6 +41,9 @@ TEST(Options, ProgramOptions)
     EXPECT_EQ(defaults.settings.fps, 60);
     EXPECT_FALSE(defaults.settings.quiet);
     EXPECT_EQ(parse({"--fps", "0"}, GAME).settings.fps, 0);
+    EXPECT_EQ(defaults.settings.maxStep, 0);
+    EXPECT_EQ(parse({"--max-step", "1/60"}, BOX).settings.maxStep, 1.0 / 60);
+    EXPECT_EQ(parse({"--max-step", "0.1"}, GAME).settings.maxStep, 0.1);
 }
 
 // FILE:N asks for N bodies; a colon not followed by a count is part of the name.
@@ -103,6 +106,11 @@ TEST(Options, RefusedCommandLines)
         {{"--add", "a.wrl:1000001"}, &BOX,
          "--add takes FILE or FILE:N with N from 1 to 1000000, not 'a.wrl:1000001'"},
         {{"--energy-log"}, &GAME, "--energy-log needs a value"},
+        {{"--max-step", "0"}, &BOX, "--max-step takes a step above 0 and at most 0.1 seconds, not '0'"},
+        {{"--max-step", "0/60"}, &BOX, "--max-step takes a step above 0 and at most 0.1 seconds, not '0/60'"},
+        {{"--max-step", "0.2"}, &BOX, "--max-step takes a step above 0 and at most 0.1 seconds, not '0.2'"},
+        {{"--max-step", "1/5"}, &BOX, "--max-step takes a step above 0 and at most 0.1 seconds, not '1/5'"},
+        {{"--max-step", "-1/60"}, &BOX, "--max-step takes a step above 0 and at most 0.1 seconds, not '-1/60'"},
     };
     for (const auto& c : cases) {
         const options::Parsed p = parse(c.args, *c.usage);
