@@ -56,10 +56,10 @@ bool takeOwnOptions(int& argc, char** argv, const Usage& usage, Parsed& p)
             if (ok) p.settings.added.push_back(added);
         } else if (arg == "--max-step") {
             // A step the loop's own cap already allows, and not none at all.
-            ok = r.fraction(p.settings.maxStep, 0.1, "a step above 0 and at most 0.1 seconds");
+            const char* what = "a step above 0 and at most 0.1 seconds";
+            ok = r.fraction(p.settings.maxStep, 0.1, what);
             if (ok && !(p.settings.maxStep > 0)) {
-                p.error = std::string("--max-step takes a step above 0 and at most 0.1 seconds, not '") +
-                          argv[r.i] + "'";
+                p.error = arg + " takes " + what + ", not '" + argv[r.i] + "'";
                 ok = false;
             }
         } else if (arg == "--energy-log") {
